@@ -1,0 +1,105 @@
+// The four key hash functions of the hash access method.  Their values are
+// stored in every table built with them, so each must give exactly the value
+// of its recurrence, byte by byte, on every host.
+
+#include "hash_ext.h"
+
+// SCCS "what" string.  Nothing refers to it, so "used" keeps the compiler
+// from dropping it at higher optimisation levels.
+#if defined(__GNUC__)
+__attribute__((used))
+#endif
+static const char sccsid[] = "@(#)hash_func.cc\t10.8 (Quillmoth) 4/10/98";
+
+namespace {
+
+// Every step depends on the one before, so a long key costs the latency of
+// one step per byte.  The shift forms below keep the parts that do not
+// depend on the running value off that chain; opaque() stops the compiler
+// from re-associating them back into a longer one.  Without GNU inline
+// assembly, or with HAMHASH_PORTABLE, it is plain C++ and the values are
+// the same.
+inline u_int32_t opaque(u_int32_t v) {
+#if defined(__GNUC__) && !defined(HAMHASH_PORTABLE)
+  __asm__("" : "+r"(v));
+#endif
+  return v;
+}
+
+// n * 65599 + c: the two shifts and c - n are independent, so two adds
+// follow them.
+inline u_int32_t step3(u_int32_t n, u_int8_t c) {
+  return opaque((n << 16) + (n << 6)) + opaque(c - n);
+}
+
+// h * 33 + c: h << 5 and h + c in parallel, then one add.
+inline u_int32_t step4(u_int32_t h, u_int8_t c) {
+  return (h << 5) + opaque(h + c);
+}
+
+// Duff's device: the first pass enters the eight-step body so that it takes
+// the len % 8 bytes at the front (all eight when len % 8 is 0) and every
+// later pass a full eight; one loop test per eight bytes.
+template <u_int32_t (*step)(u_int32_t, u_int8_t)>
+u_int32_t unrolled8(const void *key, u_int32_t len) {
+  if (len == 0) return 0;
+  const u_int8_t *k = static_cast<const u_int8_t *>(key);
+  u_int32_t h = 0;
+  // Ceiling of len / 8, written so that it cannot wrap near 2^32.
+  u_int32_t loop = len / 8 + (len % 8 != 0 ? 1 : 0);
+  switch (len % 8) {
+    case 0:
+      do {
+        h = step(h, *k++);
+        [[fallthrough]];
+        case 7: h = step(h, *k++); [[fallthrough]];
+        case 6: h = step(h, *k++); [[fallthrough]];
+        case 5: h = step(h, *k++); [[fallthrough]];
+        case 4: h = step(h, *k++); [[fallthrough]];
+        case 3: h = step(h, *k++); [[fallthrough]];
+        case 2: h = step(h, *k++); [[fallthrough]];
+        case 1: h = step(h, *k++);
+      } while (--loop != 0);
+  }
+  return h;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Linear congruential: h = h * 0x63c63cd9 + 0x9c39c33d + c.
+u_int32_t __ham_func2(const void *key, u_int32_t len) {
+  const u_int8_t *k = static_cast<const u_int8_t *>(key);
+  const u_int8_t *e = k + len;
+  u_int32_t h = 0;
+  while (k != e) {
+    u_int8_t c = *k++;
+    h = 0x63c63cd9U * h + 0x9c39c33dU + c;
+  }
+  return h;
+}
+
+// n = n * 65599 + c, the sdbm recurrence.
+u_int32_t __ham_func3(const void *key, u_int32_t len) {
+  return unrolled8<step3>(key, len);
+}
+
+// h = h * 33 + c, from 0 (not 5381).
+u_int32_t __ham_func4(const void *key, u_int32_t len) {
+  return unrolled8<step4>(key, len);
+}
+
+// FNV-0: h = (h * 16777619) ^ c, from 0; multiply first, then xor.
+u_int32_t __ham_func5(const void *key, u_int32_t len) {
+  const u_int8_t *k = static_cast<const u_int8_t *>(key);
+  const u_int8_t *e = k + len;
+  u_int32_t h = 0;
+  while (k < e) {
+    h *= 16777619U;
+    h ^= *k++;
+  }
+  return h;
+}
+
+}  // extern "C"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix, then builds and runs a C program
+# through pkg-config and a C++ program through find_package(hamhash CONFIG).
+set -euo pipefail
+build=$1 work=$2 cc=$3 cxx=$4
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+pc=$(find "$prefix" -name hamhash.pc)
+export PKG_CONFIG_PATH=$(dirname "$pc")
+libdir=$(pkg-config --variable=libdir hamhash)
+# shellcheck disable=SC2046  # the flags are meant to split
+"$cc" -o "$work/c_consumer" "$here/consumer/consumer.c" $(pkg-config --cflags --libs hamhash) \
+  -Wl,-rpath,"$libdir"
+got=$("$work/c_consumer")
+[ "$got" = 84f09160 ] || { echo "pkg-config consumer printed '$got', want 84f09160"; exit 1; }
+
+cmake -S "$here/consumer" -B "$work/cxx" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cxx" >/dev/null
+got=$("$work/cxx/consumer")
+[ "$got" = 3025f862 ] || { echo "CMake consumer printed '$got', want 3025f862"; exit 1; }
+echo "both consumers print the right values"

@@ -1,0 +1,53 @@
+// The definition of each hash as the plainest per-byte loop in product form,
+// written apart from the library so that no test checks the library against
+// itself.  kFuncs pairs every library function with its reference.
+#ifndef HAMHASH_TESTS_REFERENCE_H
+#define HAMHASH_TESTS_REFERENCE_H
+
+#include <hash_ext.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ref {
+
+inline std::uint32_t func2(const unsigned char *p, std::size_t n) {
+  std::uint32_t h = 0;
+  for (std::size_t i = 0; i < n; i++) h = h * 1673936089U + 2621031229U + p[i];
+  return h;
+}
+
+inline std::uint32_t func3(const unsigned char *p, std::size_t n) {
+  std::uint32_t h = 0;
+  for (std::size_t i = 0; i < n; i++) h = h * 65599U + p[i];
+  return h;
+}
+
+inline std::uint32_t func4(const unsigned char *p, std::size_t n) {
+  std::uint32_t h = 0;
+  for (std::size_t i = 0; i < n; i++) h = h * 33U + p[i];
+  return h;
+}
+
+inline std::uint32_t func5(const unsigned char *p, std::size_t n) {
+  std::uint32_t h = 0;
+  for (std::size_t i = 0; i < n; i++) h = (h * 16777619U) ^ p[i];
+  return h;
+}
+
+struct Func {
+  const char *name;
+  ham_hash_fn lib;
+  std::uint32_t (*reference)(const unsigned char *, std::size_t);
+};
+
+inline constexpr Func kFuncs[] = {
+    {"__ham_func2", __ham_func2, func2},
+    {"__ham_func3", __ham_func3, func3},
+    {"__ham_func4", __ham_func4, func4},
+    {"__ham_func5", __ham_func5, func5},
+};
+
+}  // namespace ref
+
+#endif
