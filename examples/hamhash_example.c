@@ -1,7 +1,6 @@
 /* Prints the four key hash values of each argument, taken as a key of its
  * bytes without the terminating NUL. */
 #include <hash_ext.h>
-
 #include <stdio.h>
 #include <string.h>
 

@@ -5,10 +5,12 @@
 #include "hash_ext.h"
 
 // SCCS "what" string.  Nothing refers to it, so "used" keeps the compiler
-// from dropping it at higher optimisation levels.
+// from dropping it at higher optimisation levels.  It must be a plain array
+// of characters in the object's read-only data for what(1) to find it.
 #if defined(__GNUC__)
 __attribute__((used))
 #endif
+// NOLINTNEXTLINE(modernize-avoid-c-arrays)
 static const char sccsid[] = "@(#)hash_func.cc\t10.8 (Quillmoth) 4/10/98";
 
 namespace {
@@ -33,20 +35,21 @@ inline u_int32_t step3(u_int32_t n, u_int8_t c) {
 }
 
 // h * 33 + c: h << 5 and h + c in parallel, then one add.
-inline u_int32_t step4(u_int32_t h, u_int8_t c) {
-  return (h << 5) + opaque(h + c);
-}
+inline u_int32_t step4(u_int32_t h, u_int8_t c) { return (h << 5) + opaque(h + c); }
 
 // Duff's device: the first pass enters the eight-step body so that it takes
 // the len % 8 bytes at the front (all eight when len % 8 is 0) and every
 // later pass a full eight; one loop test per eight bytes.
 template <u_int32_t (*step)(u_int32_t, u_int8_t)>
 u_int32_t unrolled8(const void *key, u_int32_t len) {
-  if (len == 0) return 0;
-  const u_int8_t *k = static_cast<const u_int8_t *>(key);
+  if (len == 0) {
+    return 0;
+  }
+  const auto *k = static_cast<const u_int8_t *>(key);
   u_int32_t h = 0;
   // Ceiling of len / 8, written so that it cannot wrap near 2^32.
   u_int32_t loop = len / 8 + (len % 8 != 0 ? 1 : 0);
+  // clang-format off
   switch (len % 8) {
     case 0:
       do {
@@ -61,6 +64,7 @@ u_int32_t unrolled8(const void *key, u_int32_t len) {
         case 1: h = step(h, *k++);
       } while (--loop != 0);
   }
+  // clang-format on
   return h;
 }
 
@@ -70,7 +74,7 @@ extern "C" {
 
 // Linear congruential: h = h * 0x63c63cd9 + 0x9c39c33d + c.
 u_int32_t __ham_func2(const void *key, u_int32_t len) {
-  const u_int8_t *k = static_cast<const u_int8_t *>(key);
+  const auto *k = static_cast<const u_int8_t *>(key);
   const u_int8_t *e = k + len;
   u_int32_t h = 0;
   while (k != e) {
@@ -81,18 +85,14 @@ u_int32_t __ham_func2(const void *key, u_int32_t len) {
 }
 
 // n = n * 65599 + c, the sdbm recurrence.
-u_int32_t __ham_func3(const void *key, u_int32_t len) {
-  return unrolled8<step3>(key, len);
-}
+u_int32_t __ham_func3(const void *key, u_int32_t len) { return unrolled8<step3>(key, len); }
 
 // h = h * 33 + c, from 0 (not 5381).
-u_int32_t __ham_func4(const void *key, u_int32_t len) {
-  return unrolled8<step4>(key, len);
-}
+u_int32_t __ham_func4(const void *key, u_int32_t len) { return unrolled8<step4>(key, len); }
 
 // FNV-0: h = (h * 16777619) ^ c, from 0; multiply first, then xor.
 u_int32_t __ham_func5(const void *key, u_int32_t len) {
-  const u_int8_t *k = static_cast<const u_int8_t *>(key);
+  const auto *k = static_cast<const u_int8_t *>(key);
   const u_int8_t *e = k + len;
   u_int32_t h = 0;
   while (k < e) {

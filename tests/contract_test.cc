@@ -73,7 +73,8 @@ TEST(Contract, ZeroBytesAreOrdinary) {
   const unsigned char keys[][4] = {{0, 'a', 'b', 'c'}, {'a', 0, 'b', 'c'}, {'a', 'b', 'c', 0}};
   for (const auto &key : keys)
     for (const ref::Func &f : ref::kFuncs)
-      EXPECT_EQ(f.lib(key, 4), f.reference(key, 4)) << f.name << ", zero at " << (key[0] ? key[1] ? 3 : 1 : 0);
+      EXPECT_EQ(f.lib(key, 4), f.reference(key, 4))
+          << f.name << ", zero at " << (key[0] ? key[1] ? 3 : 1 : 0);
 }
 
 TEST(Contract, AllZeroKeys) {

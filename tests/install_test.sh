@@ -2,7 +2,8 @@
 # Installs the build into a scratch prefix, then builds and runs a C program
 # through pkg-config and a C++ program through find_package(hamhash CONFIG).
 set -euo pipefail
-build=$1 work=$2 cc=$3 cxx=$4
+# The flags the library was built with (a sanitizer's, say) go to both.
+build=$1 work=$2 cc=$3 cxx=$4 cflags=${5:-} cxxflags=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
@@ -11,13 +12,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 pc=$(find "$prefix" -name hamhash.pc)
 export PKG_CONFIG_PATH=$(dirname "$pc")
 libdir=$(pkg-config --variable=libdir hamhash)
-# shellcheck disable=SC2046  # the flags are meant to split
-"$cc" -o "$work/c_consumer" "$here/consumer/consumer.c" $(pkg-config --cflags --libs hamhash) \
+# shellcheck disable=SC2046,SC2086  # the flags are meant to split
+"$cc" $cflags -o "$work/c_consumer" "$here/consumer/consumer.c" $(pkg-config --cflags --libs hamhash) \
   -Wl,-rpath,"$libdir"
 got=$("$work/c_consumer")
 [ "$got" = 84f09160 ] || { echo "pkg-config consumer printed '$got', want 84f09160"; exit 1; }
 
-cmake -S "$here/consumer" -B "$work/cxx" -DCMAKE_CXX_COMPILER="$cxx" \
+cmake -S "$here/consumer" -B "$work/cxx" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cxx" >/dev/null
 got=$("$work/cxx/consumer")

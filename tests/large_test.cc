@@ -19,8 +19,8 @@ TEST(LargeKey, LongestKeyEqualsItsTail) {
   const std::uint64_t len = 0xffffffffULL;
   const std::uint64_t span = (len + page - 1) / page * page;  // key pages
   // Untouched read-only anonymous pages all map the zero page: no RAM.
-  void *map = mmap(nullptr, span + page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+  void *map =
+      mmap(nullptr, span + page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(map, MAP_FAILED);
   unsigned char *end = static_cast<unsigned char *>(map) + span;
   ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);

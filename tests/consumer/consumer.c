@@ -1,6 +1,5 @@
 /* Built against an installed hamhash through pkg-config. */
 #include <hash_ext.h>
-
 #include <stdio.h>
 
 int main(void) {

@@ -1,0 +1,37 @@
+// The four key hash functions as the command names and orders them.
+#ifndef HAMHASH_TOOL_FUNCTIONS_H
+#define HAMHASH_TOOL_FUNCTIONS_H
+
+#include <hash_ext.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace hamhash {
+
+struct Function {
+  const char *name;  // the library's name, as stats and --json print it
+  ham_hash_fn fn;
+};
+
+inline constexpr Function kFunctions[] = {
+    {"__ham_func2", __ham_func2},
+    {"__ham_func3", __ham_func3},
+    {"__ham_func4", __ham_func4},
+    {"__ham_func5", __ham_func5},
+};
+inline constexpr int kNumFunctions = 4;
+
+// The longest key the 32-bit length can describe, and what is said of one
+// that is longer.
+inline constexpr std::uint64_t kMaxKey = 0xffffffffU;
+inline constexpr const char *kTooLong =
+    "longer than 4294967295 bytes, the longest key there can be";
+
+inline std::uint32_t Hash(const Function &f, std::string_view key) {
+  return f.fn(key.data(), static_cast<u_int32_t>(key.size()));
+}
+
+}  // namespace hamhash
+
+#endif

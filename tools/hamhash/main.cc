@@ -1,0 +1,263 @@
+// hamhash: the key hash values of files, strings and lines, and how the four
+// functions spread a list of keys.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "functions.h"
+#include "input.h"
+#include "output.h"
+#include "stats.h"
+
+namespace {
+
+using hamhash::Complain;
+using hamhash::kNumFunctions;
+
+constexpr int kUsageError = 2;
+
+const char kHelp[] =
+    "Usage: hamhash [-f LIST] [-d] [FILE]...      each FILE's whole content is one key\n"
+    "  or:  hamhash [-f LIST] [-d] -s KEY...      each KEY string is a key\n"
+    "  or:  hamhash [-f LIST] [-d] -l [FILE]...   each line of each FILE is a key\n"
+    "  or:  hamhash stats [-b BUCKETS] [--json] [FILE]...\n"
+    "Print the key hash values __ham_func2 to __ham_func5 of each key.\n"
+    "With no FILE, or when FILE is -, read standard input.\n"
+    "\n"
+    "  -f, --function=LIST  the functions to print: 2, 3, 4, 5, a comma list\n"
+    "                       such as 3,5, or all (the default); values are always\n"
+    "                       printed in the order 2, 3, 4, 5\n"
+    "  -d, --decimal        print values in decimal, not as 8 hex digits\n"
+    "  -s, --string         the operands are the keys themselves\n"
+    "  -l, --lines          each line is a key, without its \"\\n\"; a \"\\r\" before\n"
+    "                       the \"\\n\" stays in the key, and a last line without\n"
+    "                       \"\\n\" is a key too\n"
+    "      --help           print this help and exit\n"
+    "      --version        print the version and exit\n"
+    "\n"
+    "Each line of output holds the chosen values, one space apart, then two spaces\n"
+    "and the key's name: the file name, - for standard input, or the key itself.\n"
+    "A name with a newline, carriage return or backslash is printed with those\n"
+    "escaped as \\n, \\r and \\\\, and its line starts with a backslash.  A key is at\n"
+    "most 4294967295 bytes long.\n"
+    "\n"
+    "stats reads one key per line (as -l) and prints, for each function: keys,\n"
+    "distinct values, collisions and the number a uniform 32-bit hash would\n"
+    "expect; and, for BUCKETS buckets (default 1024, from 2 to 16777216; a key's\n"
+    "bucket is its value modulo BUCKETS, its low bits for a power of two), the\n"
+    "empty buckets, the largest bucket, the chi-square of the bucket loads per\n"
+    "degree of freedom (about 1 for a good spread) and the time per key; then a\n"
+    "histogram of bucket loads for each function.\n"
+    "  -b, --buckets=BUCKETS  the number of buckets\n"
+    "      --json             print the figures as one JSON object instead\n"
+    "A file named stats is hashed as ./stats.\n"
+    "\n"
+    "Exit status: 0 on success, 1 if a key could not be read or the output could\n"
+    "not be written, 2 for a usage error.\n";
+
+int Usage(const std::string &msg) {
+  Complain(msg);
+  std::fputs("Try 'hamhash --help' for more information.\n", stderr);
+  return kUsageError;
+}
+
+// What getopt_long found wrong with the option just read (its own messages
+// are off, so that they do not name the path the program was run by).
+int BadOption(char **argv) {
+  const std::string opt = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                                      : std::string(argv[optind - 1]);
+  return Usage("bad option or missing argument: " + opt);
+}
+
+// "2", "3,5", "all": which of func2..func5 to print.
+bool ParseFunctions(const std::string &list, bool *chosen) {
+  std::fill(chosen, chosen + kNumFunctions, list == "all");
+  if (list == "all") return true;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string item = list.substr(start, comma - start);
+    if (item.size() != 1 || item[0] < '2' || item[0] > '5') return false;
+    chosen[item[0] - '2'] = true;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+struct Printer {
+  bool chosen[kNumFunctions];
+  bool decimal = false;
+
+  void Print(std::string_view key, std::string_view name) const {
+    std::uint32_t values[kNumFunctions];
+    for (int f = 0; f < kNumFunctions; f++)
+      values[f] = chosen[f] ? hamhash::Hash(hamhash::kFunctions[f], key) : 0;
+    hamhash::Emit(hamhash::FormatLine(values, chosen, decimal, name));
+  }
+};
+
+// Runs body(name, fd), which returns an exit status, on each operand opened
+// as input; one that cannot be opened is reported and skipped.  Stops once
+// output has failed.  Returns the worst status.
+template <typename Body>
+int ForEachInput(const std::vector<std::string> &names, Body body) {
+  int status = 0;
+  for (const std::string &name : names) {
+    if (hamhash::OutputFailed()) return 1;
+    std::string error;
+    const int fd = hamhash::OpenInput(name, &error);
+    if (fd < 0) {
+      Complain(name + ": " + error);
+      status = 1;
+      continue;
+    }
+    status = std::max(status, body(name, fd));
+    hamhash::CloseInput(fd);
+  }
+  return status;
+}
+
+// Hands the lines of fd to on_batch; a line too long or a read error is
+// reported under name.  Returns the exit status.
+template <typename OnBatch>
+int Lines(const std::string &name, int fd, OnBatch on_batch) {
+  int status = 0;
+  std::string error;
+  const bool read = hamhash::ReadLines(
+      fd, on_batch,
+      [&](std::uint64_t line) {
+        Complain(name + ": line " + std::to_string(line) + ": " + hamhash::kTooLong);
+        status = 1;
+      },
+      &error);
+  if (!read) {
+    Complain(name + ": " + error);
+    status = 1;
+  }
+  return status;
+}
+
+int Stats(int argc, char **argv) {
+  static const option kLong[] = {{"buckets", required_argument, nullptr, 'b'},
+                                 {"json", no_argument, nullptr, 'j'},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {nullptr, 0, nullptr, 0}};
+  unsigned long buckets = 1024;
+  bool json = false;
+  for (int c; (c = getopt_long(argc, argv, "b:", kLong, nullptr)) != -1;) {
+    if (c == 'b') {
+      char *end = nullptr;
+      errno = 0;
+      buckets = std::strtoul(optarg, &end, 10);
+      if (errno != 0 || *optarg < '0' || *optarg > '9' || *end != '\0' || buckets < 2 ||
+          buckets > (1UL << 24))
+        return Usage(std::string("bad bucket count '") + optarg + "': give 2 to 16777216");
+    } else if (c == 'j') {
+      json = true;
+    } else if (c == 'h') {
+      std::fputs(kHelp, stdout);
+      return hamhash::FinishOutput() ? 0 : 1;
+    } else {
+      return BadOption(argv);
+    }
+  }
+  std::vector<std::string> names(argv + optind, argv + argc);
+  if (names.empty()) names.emplace_back("-");
+
+  hamhash::Stats stats(static_cast<std::uint32_t>(buckets));
+  const bool progress = isatty(STDERR_FILENO) != 0;
+  std::uint64_t shown = 0;
+  int status = ForEachInput(names, [&](const std::string &name, int fd) {
+    return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
+      stats.Add(batch);
+      if (progress && stats.keys() >= shown + 1000000) {
+        shown = stats.keys();
+        std::fprintf(stderr, "\rhamhash: %llu keys", static_cast<unsigned long long>(shown));
+      }
+    });
+  });
+  if (shown != 0) std::fputs("\r\033[K", stderr);
+  const std::vector<hamhash::Spread> spread = stats.Finish();
+  const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
+                                : FormatTable(stats.keys(), stats.buckets(), spread);
+  if (!hamhash::Emit(text) || !hamhash::FinishOutput()) status = 1;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  opterr = 0;
+  if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return Stats(argc - 1, argv + 1);
+
+  enum { kHelpOpt = 256, kVersionOpt };
+  static const option kLong[] = {{"function", required_argument, nullptr, 'f'},
+                                 {"decimal", no_argument, nullptr, 'd'},
+                                 {"string", no_argument, nullptr, 's'},
+                                 {"lines", no_argument, nullptr, 'l'},
+                                 {"help", no_argument, nullptr, kHelpOpt},
+                                 {"version", no_argument, nullptr, kVersionOpt},
+                                 {nullptr, 0, nullptr, 0}};
+  Printer printer{};
+  ParseFunctions("all", printer.chosen);
+  bool strings = false;
+  bool lines = false;
+  for (int c; (c = getopt_long(argc, argv, "f:dsl", kLong, nullptr)) != -1;) {
+    switch (c) {
+      case 'f':
+        if (!ParseFunctions(optarg, printer.chosen))
+          return Usage(std::string("bad function list '") + optarg +
+                       "': give 2, 3, 4, 5, a comma list of them, or all");
+        break;
+      case 'd':
+        printer.decimal = true;
+        break;
+      case 's':
+        strings = true;
+        break;
+      case 'l':
+        lines = true;
+        break;
+      case kHelpOpt:
+        std::fputs(kHelp, stdout);
+        return hamhash::FinishOutput() ? 0 : 1;
+      case kVersionOpt:
+        std::puts("hamhash " HAMHASH_VERSION);
+        return hamhash::FinishOutput() ? 0 : 1;
+      default:
+        return BadOption(argv);
+    }
+  }
+  std::vector<std::string> operands(argv + optind, argv + argc);
+  if (strings && lines) return Usage("-s and -l cannot be used together");
+
+  int status = 0;
+  if (strings) {
+    if (operands.empty()) return Usage("-s needs at least one KEY");
+    for (const std::string &key : operands) printer.Print(key, key);
+  } else {
+    if (operands.empty()) operands.emplace_back("-");
+    status = ForEachInput(operands, [&](const std::string &name, int fd) {
+      if (lines)
+        return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
+          for (std::string_view key : batch) printer.Print(key, key);
+        });
+      hamhash::WholeInput whole;
+      std::string error;
+      if (!whole.Read(fd, &error)) {
+        Complain(name + ": " + error);
+        return 1;
+      }
+      printer.Print(whole.data(), name);
+      return 0;
+    });
+  }
+  return hamhash::FinishOutput() ? status : 1;
+}

@@ -1,0 +1,54 @@
+// stats: how the four functions spread a list of keys over a table.
+#ifndef HAMHASH_TOOL_STATS_H
+#define HAMHASH_TOOL_STATS_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "functions.h"
+
+namespace hamhash {
+
+struct Spread {
+  const char *name;
+  std::uint64_t distinct = 0;
+  std::uint64_t collisions = 0;    // keys minus distinct values
+  double expected_collisions = 0;  // for a uniform 32-bit hash
+  std::uint64_t empty_buckets = 0;
+  std::uint64_t max_load = 0;
+  double chi2_per_df = 0;  // of the bucket loads; about 1 is good
+  double ns_per_key = 0;
+  std::vector<std::uint64_t> loads;  // keys per bucket
+};
+
+class Stats {
+ public:
+  explicit Stats(std::uint32_t buckets) : buckets_(buckets) {}
+
+  // Hashes a batch of keys with each function, timing each function.
+  void Add(const std::vector<std::string_view> &keys);
+
+  std::uint64_t keys() const { return keys_; }
+  std::uint32_t buckets() const { return buckets_; }
+
+  // The figures per function, in the order func2 to func5.
+  std::vector<Spread> Finish();
+
+ private:
+  std::uint32_t buckets_;
+  std::uint64_t keys_ = 0;
+  std::vector<std::uint32_t> values_[kNumFunctions];
+  double ns_[kNumFunctions] = {};
+};
+
+// The aligned table followed by a text histogram of bucket loads.
+std::string FormatTable(std::uint64_t keys, std::uint32_t buckets, const std::vector<Spread> &s);
+
+// One JSON object with the same figures.
+std::string FormatJson(std::uint64_t keys, std::uint32_t buckets, const std::vector<Spread> &s);
+
+}  // namespace hamhash
+
+#endif
