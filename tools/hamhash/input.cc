@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "functions.h"
 
@@ -138,7 +139,14 @@ bool ReadLines(int fd, const std::function<void(const std::vector<std::string_vi
   std::size_t used = 0;
   bool skipping = false;  // inside a line too long to be a key
   for (;;) {
-    if (used == buf.size()) buf.resize(buf.size() * 2);
+    if (used == buf.size()) {
+      try {
+        buf.resize(buf.size() * 2);
+      } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
+        *error = "line " + std::to_string(line_no + 1) + " is too long to hold in memory";
+        return false;
+      }
+    }
     const ssize_t n = read(fd, &buf[used], buf.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -1,0 +1,263 @@
+"""Runs the built hamhash command.  HAMHASH holds the command line that runs
+it (an emulator may come first).  Expected values come from the plain
+per-byte definitions below, not from the library."""
+import json
+import math
+import os
+import shlex
+import signal
+import subprocess
+import tempfile
+import unittest
+
+HAMHASH = shlex.split(os.environ.get("HAMHASH", "hamhash"))
+M = 0xFFFFFFFF
+
+
+def func2(b):
+    h = 0
+    for c in b:
+        h = (h * 0x63C63CD9 + 0x9C39C33D + c) & M
+    return h
+
+
+def func3(b):
+    h = 0
+    for c in b:
+        h = (h * 65599 + c) & M
+    return h
+
+
+def func4(b):
+    h = 0
+    for c in b:
+        h = (h * 33 + c) & M
+    return h
+
+
+def func5(b):
+    h = 0
+    for c in b:
+        h = ((h * 16777619) & M) ^ c
+    return h
+
+
+FUNCS = [func2, func3, func4, func5]
+
+
+def line(key, name, funcs=FUNCS):
+    """The output line for key under name, in hex; a name with a newline,
+    carriage return or backslash is escaped and the line marked."""
+    escaped = name.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+    mark = "\\" if escaped != name else ""
+    return mark + " ".join("%08x" % f(key) for f in funcs) + "  " + escaped + "\n"
+
+
+def run(*args, stdin=b"", **kw):
+    return subprocess.run(HAMHASH + list(args), input=stdin, capture_output=True, **kw)
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def file(self, name, content):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
+
+    def assertRun(self, args, out, status=0, stdin=b"", err=b""):
+        r = run(*args, stdin=stdin)
+        self.assertEqual(r.stdout.decode(), out, r.stderr)
+        self.assertEqual(r.returncode, status, r.stderr)
+        self.assertIn(err, r.stderr)
+        return r
+
+
+class Examples(Case):
+    def test_examples(self):
+        for args, stdin, out in [
+            (["-f", "5", "-s", "abc"], b"", "84f09160  abc\n"),
+            (["-s", "abc"], b"", "ee328325 3025f862 0001a9a6 84f09160  abc\n"),
+            (["-f", "3"], b"abc", "3025f862  -\n"),
+            (["-f", "4", "-d", "-s", "abc"], b"", "108966  abc\n"),
+            (["--function=5,2", "--decimal", "--string", "abc"], b"", "3996287781 2230358368  abc\n"),
+            (["-f", "all", "-s", "a", "ab"], b"", line(b"a", "a") + line(b"ab", "ab")),
+            (["-s", "--", "-x"], b"", line(b"-x", "-x")),
+        ]:
+            with self.subTest(args=args):
+                self.assertRun(args, out, stdin=stdin)
+
+    def test_help_and_version(self):
+        self.assertRun(["--version"], "hamhash 1.0.0\n")
+        r = run("--help")
+        self.assertEqual(r.returncode, 0)
+        for word in [b"--function", b"--decimal", b"--string", b"--lines", b"stats", b"--json",
+                     b"\\r", b"4294967295", b"Exit status"]:
+            self.assertIn(word, r.stdout)
+
+
+class Files(Case):
+    def test_whole_files_are_keys(self):
+        keys = {"empty": b"", "nul": b"\0", "binary": bytes(range(256)) * 3 + b"\0\xff",
+                "text": b"hello\r\nworld\n"}
+        paths = [self.file(n, k) for n, k in keys.items()]
+        self.assertRun(paths, "".join(line(k, p) for k, p in zip(keys.values(), paths)))
+
+    def test_standard_input(self):
+        data = b"\0\x80abc\n\xff"
+        for args in ([], ["-"]):
+            with self.subTest(args=args):
+                self.assertRun(args, line(data, "-"), stdin=data)
+        # A regular file as standard input, which is mapped rather than read.
+        path = self.file("in", data)
+        with open(path, "rb") as f:
+            r = subprocess.run(HAMHASH, stdin=f, capture_output=True)
+        self.assertEqual(r.stdout.decode(), line(data, "-"))
+
+    def test_lines(self):
+        data = b"first\n\nwith cr\r\n\0nul\nlast"
+        want = "".join(line(k, k.decode()) for k in [b"first", b"", b"with cr\r", b"\0nul", b"last"])
+        self.assertTrue(want.splitlines()[2].startswith("\\") and "with cr\\r" in want)
+        self.assertRun(["-l"], want, stdin=data)
+        self.assertRun(["--lines", self.file("list", data)], want)
+        self.assertRun(["-l"], line(b"only", "only"), stdin=b"only\n")
+        self.assertRun(["-l"], "", stdin=b"")
+
+    def test_escaped_names(self):
+        a = self.file("new\nline", b"x")
+        b = self.file("back\\slash", b"y")
+        self.assertRun([a, b], line(b"x", a) + line(b"y", b))
+        self.assertTrue(line(b"x", a).startswith("\\") and "new\\nline" in line(b"x", a))
+        self.assertRun(["-f", "5", "-s", "a\rb"], "\\%08x  a\\rb\n" % func5(b"a\rb"))
+
+
+class Errors(Case):
+    def test_bad_operands_are_reported_and_the_rest_hashed(self):
+        good = self.file("good", b"abc")
+        missing = os.path.join(self.dir.name, "missing")
+        r = self.assertRun([missing, self.dir.name, good], line(b"abc", good), status=1)
+        self.assertIn(b"hamhash: %s: No such file or directory\n" % missing.encode(), r.stderr)
+        self.assertIn(b"hamhash: %s: Is a directory\n" % self.dir.name.encode(), r.stderr)
+        self.assertRun(["-l", missing, good], line(b"abc", "abc"), status=1)
+        r = run("stats", "--json", missing, good)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(json.loads(r.stdout)["keys"], 1)
+
+    @unittest.skipIf(os.geteuid() == 0, "root reads any file")
+    def test_unreadable_file(self):
+        path = self.file("secret", b"x")
+        os.chmod(path, 0)
+        self.assertRun([path], "", status=1, err=b"Permission denied")
+
+    def test_usage_errors(self):
+        for args in (["-x"], ["--bogus"], ["-f"], ["-f", "6", "-s", "a"], ["-f", "3,", "-s", "a"],
+                     ["-f", "", "-s", "a"], ["-f", "2,x", "-s", "a"], ["-f", "23", "-s", "a"],
+                     ["-s"], ["-s", "-l", "a"], ["stats", "-b", "0"], ["stats", "-b", "1"],
+                     ["stats", "-b", "x"], ["stats", "-b", "-5"], ["stats", "-b", "16777217"],
+                     ["stats", "-b", "99999999999999999999"], ["stats", "--bogus"]):
+            with self.subTest(args=args):
+                r = self.assertRun(args, "", status=2, err=b"Try 'hamhash --help'")
+                self.assertTrue(r.stderr.startswith(b"hamhash: "), r.stderr)
+
+    def test_output_that_cannot_be_written(self):
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run(HAMHASH + ["-s", "abc"], stdout=full, capture_output=False,
+                               stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"hamhash: write error: No space left on device", r.stderr)
+        # A closed pipe: killed by SIGPIPE as usual, or, with SIGPIPE ignored,
+        # a write error; never a success.
+        keys = self.file("keys", b"key\n" * 200000)
+        for ignore in (False, True):
+            with self.subTest(sigpipe_ignored=ignore):
+                p = subprocess.Popen(HAMHASH + ["-l", keys], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE,
+                                     preexec_fn=(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+                                     if ignore else None)
+                p.stdout.read(10)
+                p.stdout.close()
+                err = p.stderr.read()
+                p.stderr.close()
+                status = p.wait()
+                self.assertNotEqual(status, 0)
+                if ignore:
+                    self.assertEqual(status, 1)
+                    self.assertIn(b"write error: Broken pipe", err)
+
+
+class LargeFiles(Case):
+    def test_key_longer_than_the_length_can_say(self):
+        big = self.file("big", b"")
+        os.truncate(big, 4 << 30)
+        for args in ([big], ["-f", "3", big]):
+            with self.subTest(args=args):
+                self.assertRun(args, "", status=1, err=b"%s: longer than 4294967295" % big.encode())
+        # As one line: too long to be a key (or, on a 32-bit host, to hold).
+        self.assertRun(["-l", big], "", status=1, err=big.encode() + b": line 1 ")
+
+
+class LongestKey(Case):
+    def test_longest_key(self):
+        path = self.file("longest", b"")
+        os.truncate(path, 0xFFFFFFFF)
+        self.assertRun(["-f", "3,4,5", path], "00000000 00000000 00000000  %s\n" % path)
+
+
+class Stats(Case):
+    def keys(self):
+        # Words with repeats, an empty line, a "\r", and no "\n" at the end.
+        words = [b"key%d" % (i * 7919 % 3000) for i in range(5000)] + [b"", b"cr\r", b"end"]
+        return words, b"\n".join(words)
+
+    def test_json_against_independent_figures(self):
+        words, data = self.keys()
+        for buckets in (1024, 61):
+            with self.subTest(buckets=buckets):
+                r = run("stats", "-b", str(buckets), "--json", stdin=data)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                got = json.loads(r.stdout)
+                n = len(words)
+                self.assertEqual((got["keys"], got["buckets"]), (n, buckets))
+                m = 2.0 ** 32
+                expected = n - m * (1 - (1 - 1 / m) ** n)
+                self.assertEqual([f["name"] for f in got["functions"]],
+                                 ["__ham_func%d" % i for i in range(2, 6)])
+                for f, g in zip(FUNCS, got["functions"]):
+                    values = [f(w) for w in words]
+                    loads = [0] * buckets
+                    for v in values:
+                        loads[v % buckets] += 1
+                    mean = n / buckets
+                    chi2 = sum((x - mean) ** 2 / mean for x in loads) / (buckets - 1)
+                    self.assertEqual(g["distinct"], len(set(values)))
+                    self.assertEqual(g["collisions"], n - len(set(values)))
+                    self.assertEqual(g["empty_buckets"], loads.count(0))
+                    self.assertEqual(g["max_load"], max(loads))
+                    self.assertTrue(math.isclose(g["expected_collisions"], expected, rel_tol=1e-4))
+                    self.assertTrue(math.isclose(g["chi2_per_df"], chi2, rel_tol=1e-4))
+                    self.assertGreater(g["ns_per_key"], 0)
+
+    def test_table_and_files(self):
+        words, data = self.keys()
+        path = self.file("keys", data)
+        r = run("stats", path, path)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = r.stdout.decode()
+        self.assertIn("%d keys, 1024 buckets" % (2 * len(words)), text)
+        for i in range(2, 6):
+            self.assertEqual(text.count("__ham_func%d " % i), 1, text)
+            self.assertIn("__ham_func%d: buckets by load" % i, text)
+        self.assertIn("chi2/df", text)
+
+    def test_no_keys(self):
+        got = json.loads(run("stats", "--json", stdin=b"").stdout)
+        self.assertEqual(got["keys"], 0)
+        for g in got["functions"]:
+            self.assertEqual((g["distinct"], g["empty_buckets"], g["chi2_per_df"]), (0, 1024, None))
+
+
+if __name__ == "__main__":
+    unittest.main()
