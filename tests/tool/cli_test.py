@@ -196,7 +196,7 @@ class LargeFiles(Case):
             with self.subTest(args=args):
                 self.assertRun(args, "", status=1, err=b"%s: longer than 4294967295" % big.encode())
         # As one line: too long to be a key (or, on a 32-bit host, to hold).
-        self.assertRun(["-l", big], "", status=1, err=big.encode() + b": line 1 ")
+        self.assertRun(["-l", big], "", status=1, err=big.encode() + b": line 1: ")
 
 
 class LongestKey(Case):

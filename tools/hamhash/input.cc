@@ -143,7 +143,7 @@ bool ReadLines(int fd, const std::function<void(const std::vector<std::string_vi
       try {
         buf.resize(buf.size() * 2);
       } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-        *error = "line " + std::to_string(line_no + 1) + " is too long to hold in memory";
+        *error = "line " + std::to_string(line_no + 1) + ": too long to hold in memory";
         return false;
       }
     }
