@@ -29,9 +29,9 @@ inline u_int32_t opaque(u_int32_t v) {
 }
 
 // n * 65599 + c: the two shifts and c - n are independent, so two adds
-// follow them.
+// follow them (a multiply by 65600 and an add would take four cycles).
 inline u_int32_t step3(u_int32_t n, u_int8_t c) {
-  return opaque((n << 16) + (n << 6)) + opaque(c - n);
+  return opaque(n << 16) + opaque(n << 6) + opaque(c - n);
 }
 
 // h * 33 + c: h << 5 and h + c in parallel, then one add.
@@ -79,7 +79,8 @@ u_int32_t __ham_func2(const void *key, u_int32_t len) {
   u_int32_t h = 0;
   while (k != e) {
     u_int8_t c = *k++;
-    h = 0x63c63cd9U * h + 0x9c39c33dU + c;
+    // The addend and the byte are summed off the chain: multiply, then one add.
+    h = 0x63c63cd9U * h + opaque(0x9c39c33dU + c);
   }
   return h;
 }

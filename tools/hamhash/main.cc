@@ -71,8 +71,8 @@ int Usage(const std::string &msg) {
 // What getopt_long found wrong with the option just read (its own messages
 // are off, so that they do not name the path the program was run by).
 int BadOption(char **argv) {
-  const std::string opt = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                      : std::string(argv[optind - 1]);
+  const std::string opt =
+      optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1]);
   return Usage("bad option or missing argument: " + opt);
 }
 
