@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, then builds and runs a C program
-# through pkg-config and a C++ program through find_package(hamhash CONFIG).
+# through pkg-config and a C++ program through find_package(hamhash CONFIG),
+# and runs the installed hamhash command.
 set -euo pipefail
 # The flags the library was built with (a sanitizer's, say) go to both.
-build=$1 work=$2 cc=$3 cxx=$4 cflags=${5:-} cxxflags=${6:-}
+build=$1 work=$2 cc=$3 cxx=$4 tools=$5 cflags=${6:-} cxxflags=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
@@ -23,4 +24,8 @@ cmake -S "$here/consumer" -B "$work/cxx" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX
 cmake --build "$work/cxx" >/dev/null
 got=$("$work/cxx/consumer")
 [ "$got" = 3025f862 ] || { echo "CMake consumer printed '$got', want 3025f862"; exit 1; }
-echo "both consumers print the right values"
+if [ "$tools" = ON ]; then
+  got=$("$prefix/bin/hamhash" -f 5 -s abc)
+  [ "$got" = "84f09160  abc" ] || { echo "installed hamhash printed '$got'"; exit 1; }
+fi
+echo "both consumers and the installed command print the right values"
