@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -32,18 +33,24 @@ bool ReadAll(int fd, std::string *out, std::uint64_t limit, std::string *error) 
       *error = Reason(errno);
       return false;
     }
-    if (out->size() + static_cast<std::size_t>(n) > limit) {
+    if (out->size() + static_cast<std::uint64_t>(n) > limit) {
       *error = kTooLong;
       return false;
     }
-    out->append(buf, static_cast<std::size_t>(n));
+    try {
+      out->append(buf, static_cast<std::size_t>(n));
+    } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
+      *error = "too long to hold in memory";
+      return false;
+    }
   }
 }
 
-// Maps a regular file of size bytes; nullptr when it cannot be mapped.
+// Maps a regular file of size bytes; nullptr when it cannot be mapped
+// (empty, or larger than this host's address space).
 void *Map(int fd, std::uint64_t size) {
-  if (size == 0) return nullptr;
-  void *p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (size == 0 || size > SIZE_MAX) return nullptr;
+  void *p = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
   return p == MAP_FAILED ? nullptr : p;
 }
 

@@ -73,13 +73,13 @@ namespace {
 std::string Histogram(const Spread &s) {
   const std::uint64_t lo = *std::min_element(s.loads.begin(), s.loads.end());
   const std::uint64_t hi = s.max_load;
-  const std::uint64_t rows = std::min<std::uint64_t>(hi - lo + 1, 12);
+  const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(hi - lo + 1, 12));
   const std::uint64_t width = (hi - lo + rows) / rows;
   std::vector<std::uint64_t> count(rows, 0);
-  for (std::uint64_t load : s.loads) count[(load - lo) / width]++;
+  for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
   const std::uint64_t most = *std::max_element(count.begin(), count.end());
   std::string out = Printf("%s: buckets by load\n", s.name);
-  for (std::uint64_t r = 0; r < rows; r++) {
+  for (std::size_t r = 0; r < rows; r++) {
     const std::uint64_t from = lo + r * width;
     const std::string range = width == 1
                                   ? Printf("%llu", static_cast<unsigned long long>(from))
