@@ -21,6 +21,8 @@ __attribute__((noinline)) u_int32_t Plain(const void *key, u_int32_t len) {
   return Loop(static_cast<const unsigned char *>(key), len);
 }
 
+constexpr int kLengths[] = {1, 2, 4, 8, 16, 32, 64, 256, 4096, 1 << 20};
+
 constexpr ham_hash_fn kPlain[] = {Plain<ref::func2>, Plain<ref::func3>, Plain<ref::func4>,
                                   Plain<ref::func5>};
 
@@ -59,17 +61,8 @@ int main(int argc, char **argv) {
       for (const auto &[kind, run] :
            {std::pair{"throughput", &Throughput}, std::pair{"latency", &Latency}}) {
         const std::string name = std::string(kind) + "/" + lib.name + "/" + variant;
-        benchmark::RegisterBenchmark(name.c_str(), run, f)
-            ->Arg(1)
-            ->Arg(2)
-            ->Arg(4)
-            ->Arg(8)
-            ->Arg(16)
-            ->Arg(32)
-            ->Arg(64)
-            ->Arg(256)
-            ->Arg(4096)
-            ->Arg(1 << 20);
+        auto *b = benchmark::RegisterBenchmark(name.c_str(), run, f);
+        for (int len : kLengths) b->Arg(len);
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <hash_ext.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace hamhash {
@@ -20,7 +21,7 @@ inline constexpr Function kFunctions[] = {
     {"__ham_func4", __ham_func4},
     {"__ham_func5", __ham_func5},
 };
-inline constexpr int kNumFunctions = 4;
+inline constexpr int kNumFunctions = static_cast<int>(std::size(kFunctions));
 
 // The longest key the 32-bit length can describe, and what is said of one
 // that is longer.

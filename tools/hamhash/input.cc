@@ -18,6 +18,8 @@ namespace hamhash {
 namespace {
 
 constexpr std::size_t kBatchLines = 1 << 16;
+// What is said when a key fits the 32-bit length but not this host's memory.
+constexpr const char *kNoRoom = "too long to hold in memory";
 
 std::string Reason(int err) { return std::strerror(err); }
 
@@ -40,7 +42,7 @@ bool ReadAll(int fd, std::string *out, std::uint64_t limit, std::string *error) 
     try {
       out->append(buf, static_cast<std::size_t>(n));
     } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-      *error = "too long to hold in memory";
+      *error = kNoRoom;
       return false;
     }
   }
@@ -150,7 +152,7 @@ bool ReadLines(int fd, const std::function<void(const std::vector<std::string_vi
       try {
         buf.resize(buf.size() * 2);
       } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-        *error = "line " + std::to_string(line_no + 1) + ": too long to hold in memory";
+        *error = "line " + std::to_string(line_no + 1) + ": " + kNoRoom;
         return false;
       }
     }

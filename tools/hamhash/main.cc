@@ -62,6 +62,12 @@ const char kHelp[] =
     "Exit status: 0 on success, 1 if a key could not be read or the output could\n"
     "not be written, 2 for a usage error.\n";
 
+// --help and --version: text on stdout, and success only if it was written.
+int Info(const char *text) {
+  std::fputs(text, stdout);
+  return hamhash::FinishOutput() ? 0 : 1;
+}
+
 int Usage(const std::string &msg) {
   Complain(msg);
   std::fputs("Try 'hamhash --help' for more information.\n", stderr);
@@ -162,8 +168,7 @@ int Stats(int argc, char **argv) {
     } else if (c == 'j') {
       json = true;
     } else if (c == 'h') {
-      std::fputs(kHelp, stdout);
-      return hamhash::FinishOutput() ? 0 : 1;
+      return Info(kHelp);
     } else {
       return BadOption(argv);
     }
@@ -226,11 +231,9 @@ int main(int argc, char **argv) {
         lines = true;
         break;
       case kHelpOpt:
-        std::fputs(kHelp, stdout);
-        return hamhash::FinishOutput() ? 0 : 1;
+        return Info(kHelp);
       case kVersionOpt:
-        std::puts("hamhash " HAMHASH_VERSION);
-        return hamhash::FinishOutput() ? 0 : 1;
+        return Info("hamhash " HAMHASH_VERSION "\n");
       default:
         return BadOption(argv);
     }

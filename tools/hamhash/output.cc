@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "functions.h"
+
 namespace hamhash {
 
 std::string FormatLine(const std::uint32_t *values, const bool *chosen, bool decimal,
@@ -10,7 +12,7 @@ std::string FormatLine(const std::uint32_t *values, const bool *chosen, bool dec
   const bool escape = name.find_first_of("\n\r\\") != std::string_view::npos;
   std::string line = escape ? "\\" : "";
   char buf[16];
-  for (int f = 0; f < 4; f++) {
+  for (int f = 0; f < kNumFunctions; f++) {
     if (!chosen[f]) continue;
     std::snprintf(buf, sizeof buf, decimal ? "%u " : "%08x ", static_cast<unsigned>(values[f]));
     line += buf;
