@@ -27,14 +27,14 @@
 #error "hamhash.hpp needs C++17 or later"
 #endif
 
-#include "hash_ext.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
+
+#include "hash_ext.h"
 
 namespace hamhash {
 namespace detail {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix, then builds and runs a C program
-# through pkg-config and a C++ program through find_package(hamhash CONFIG),
-# and runs the installed hamhash command.
+# Installs the build into a scratch prefix, then builds and runs a C and a
+# C++ program through pkg-config and the C++ one again through
+# find_package(hamhash CONFIG), and runs the installed hamhash command.
 set -euo pipefail
 # The flags the library was built with (a sanitizer's, say) go to both.
 build=$1 work=$2 cc=$3 cxx=$4 tools=$5 cflags=${6:-} cxxflags=${7:-}
@@ -18,6 +18,11 @@ libdir=$(pkg-config --variable=libdir hamhash)
   -Wl,-rpath,"$libdir"
 got=$("$work/c_consumer")
 [ "$got" = 84f09160 ] || { echo "pkg-config consumer printed '$got', want 84f09160"; exit 1; }
+# shellcheck disable=SC2046,SC2086
+"$cxx" -std=c++17 $cxxflags -o "$work/cxx_consumer" "$here/consumer/consumer.cc" \
+  $(pkg-config --cflags --libs hamhash) -Wl,-rpath,"$libdir"
+got=$("$work/cxx_consumer")
+[ "$got" = 3025f862 ] || { echo "pkg-config C++ consumer printed '$got', want 3025f862"; exit 1; }
 
 cmake -S "$here/consumer" -B "$work/cxx" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

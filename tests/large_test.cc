@@ -1,13 +1,15 @@
 // The longest key, 2^32 - 1 bytes, for the two functions whose loop count
 // is computed from len: a count that wrapped would run far past the key
 // into the page with no access after it.  Leading zero bytes leave both at
-// 0, so each must equal its value of the short tail alone.
+// 0, so each must equal its value of the short tail alone.  The C++ front
+// takes this longest key too: its length check refuses only longer ones.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <hamhash.hpp>
 
 #include "reference.h"
 
@@ -32,6 +34,7 @@ TEST(LargeKey, LongestKeyEqualsItsTail) {
   const unsigned char *t = reinterpret_cast<const unsigned char *>(tail);
   EXPECT_EQ(__ham_func3(key, static_cast<u_int32_t>(len)), ref::func3(t, 5));
   EXPECT_EQ(__ham_func4(key, static_cast<u_int32_t>(len)), ref::func4(t, 5));
+  EXPECT_EQ(hamhash::func4(key, static_cast<std::size_t>(len)), ref::func4(t, 5));
   munmap(map, span + page);
 }
 

@@ -1,0 +1,9 @@
+// The C++ front alone, as a caller includes it.  Every form is used once so
+// that the warnings of its templates show here.
+#include <hamhash.hpp>
+
+static_assert(hamhash::func3("abc") == 0x3025f862U && hamhash::hash3{}("abc") == 0x3025f862U);
+
+std::size_t UseEveryForm(std::string_view key) {
+  return hamhash::func2(key) + hamhash::func5(key.data(), key.size()) + hamhash::hash4{}(key);
+}

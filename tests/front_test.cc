@@ -1,0 +1,189 @@
+// The C++ front: as constants its functions give the known answers and the
+// library's values at every length; at run time they give the library's
+// values through both overloads; no length is ever truncated; and its
+// hashers key the unordered containers.  Built as C++17 and as C++20.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <hamhash.hpp>
+#include <iterator>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+using namespace std::literals;
+
+struct Front {
+  const char *name;
+  std::uint32_t (*key)(std::string_view);
+  std::uint32_t (*bytes)(const void *, std::size_t);
+  ham_hash_fn lib;
+};
+
+constexpr Front kFronts[] = {
+    {"func2", hamhash::func2, hamhash::func2, __ham_func2},
+    {"func3", hamhash::func3, hamhash::func3, __ham_func3},
+    {"func4", hamhash::func4, hamhash::func4, __ham_func4},
+    {"func5", hamhash::func5, hamhash::func5, __ham_func5},
+};
+
+struct Known {
+  std::string_view key;
+  std::uint32_t want[4];  // func2 .. func5
+};
+
+constexpr Known kKnown[] = {
+    {""sv, {0x00000000, 0x00000000, 0x00000000, 0x00000000}},
+    {"\0"sv, {0x9c39c33d, 0x00000000, 0x00000000, 0x00000000}},
+    {"\0\0"sv, {0x2b208df2, 0x00000000, 0x00000000, 0x00000000}},
+    {"a"sv, {0x9c39c39e, 0x00000061, 0x00000061, 0x00000061}},
+    {"a\0"sv, {0xf93d9c2b, 0x006117df, 0x00000c81, 0x610098b3}},
+    {"ab"sv, {0xf93d9c8d, 0x00611841, 0x00000ce3, 0x610098d1}},
+    {"abc"sv, {0xee328325, 0x3025f862, 0x0001a9a6, 0x84f09160}},
+    {"abcdefgh"sv, {0x6f74628c, 0x6f740104, 0xeaf655a4, 0x95edc778}},
+    {"abcdefghi"sv, {0xb9421c52, 0x6e904065, 0x49c10a8d, 0x7d510181}},
+    {"\xff"sv, {0x9c39c43c, 0x000000ff, 0x000000ff, 0x000000ff}},
+    {"\xff\xff"sv, {0x8d972b18, 0x00ff3fc0, 0x000021de, 0xff019192}},
+};
+
+// The first row of kKnown that a function gets wrong as a constant, or -1.
+constexpr int FirstWrongRow() {
+  for (std::size_t row = 0; row < std::size(kKnown); row++)
+    for (std::size_t f = 0; f < std::size(kFronts); f++)
+      if (kFronts[f].key(kKnown[row].key) != kKnown[row].want[f]) return static_cast<int>(row);
+  return -1;
+}
+static_assert(FirstWrongRow() == -1);
+
+// A string literal picks the string_view overload, so it is a constant too.
+static_assert(hamhash::func5("ab") == 0x610098d1U && hamhash::hash5{}("ab") == 0x610098d1U);
+static_assert(hamhash::func2("abc") == 0xee328325U && hamhash::hash2{}("abc") == 0xee328325U);
+
+constexpr std::size_t kMaxLen = 300;
+
+// Every byte value occurs (151 is odd), 0x00 and 0xff among them.
+constexpr std::array<char, kMaxLen> kPattern = [] {
+  std::array<char, kMaxLen> p{};
+  for (std::size_t i = 0; i < kMaxLen; i++) p[i] = static_cast<char>(i * 151 + 7);
+  return p;
+}();
+
+// The compile-time value of every prefix of kPattern, one array per
+// function (each its own constant evaluation, to stay within the
+// compilers' step limits).
+template <std::size_t F>
+constexpr std::array<std::uint32_t, kMaxLen + 1> kConstant = [] {
+  std::array<std::uint32_t, kMaxLen + 1> v{};
+  for (std::size_t len = 0; len <= kMaxLen; len++)
+    v[len] = kFronts[F].key(std::string_view(kPattern.data(), len));
+  return v;
+}();
+constexpr const std::array<std::uint32_t, kMaxLen + 1> *kConstants[] = {
+    &kConstant<0>, &kConstant<1>, &kConstant<2>, &kConstant<3>};
+
+TEST(Front, EqualsLibraryAtEveryLengthAndAlignment) {
+  std::vector<char> buf(kMaxLen + 16);
+  for (std::size_t align = 0; align < 16; align++) {
+    char *key = buf.data() + align;
+    std::memcpy(key, kPattern.data(), kMaxLen);
+    for (std::size_t len = 0; len <= kMaxLen; len++)
+      for (std::size_t f = 0; f < std::size(kFronts); f++) {
+        const Front &front = kFronts[f];
+        const std::uint32_t want = front.lib(key, static_cast<u_int32_t>(len));
+        ASSERT_EQ(front.key(std::string_view(key, len)), want)
+            << front.name << "(string_view) at length " << len << ", alignment " << align;
+        ASSERT_EQ(front.bytes(key, len), want)
+            << front.name << "(const void *, size_t) at length " << len << ", alignment " << align;
+        ASSERT_EQ((*kConstants[f])[len], want) << front.name << " as a constant at length " << len;
+      }
+  }
+}
+
+// One byte more than the library's 32-bit length can say.  The mapping has
+// no access at all, so a read before the check would fault; it reserves no
+// memory.
+TEST(Front, KeyLongerThan4GiBMinus1Throws) {
+  if (sizeof(std::size_t) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+  const auto len = static_cast<std::size_t>(0x100000000ULL);
+  void *map = mmap(nullptr, len, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  const std::string_view key(static_cast<const char *>(map), len);
+  for (const Front &f : kFronts) {
+    EXPECT_THROW(f.key(key), std::length_error) << f.name;
+    EXPECT_THROW(f.bytes(key.data(), len), std::length_error) << f.name;
+  }
+  EXPECT_THROW(hamhash::hash2{}(key), std::length_error);
+  EXPECT_THROW(hamhash::hash3{}(key), std::length_error);
+  EXPECT_THROW(hamhash::hash4{}(key), std::length_error);
+  EXPECT_THROW(hamhash::hash5{}(key), std::length_error);
+  munmap(map, len);
+}
+
+template <class H, ham_hash_fn Lib>
+struct HasherCase {
+  using Hash = H;
+  static std::size_t Want(std::string_view key) {
+    return Lib(key.data(), static_cast<u_int32_t>(key.size()));
+  }
+};
+
+template <class Case>
+class Hasher : public ::testing::Test {};
+using HasherCases = ::testing::Types<
+    HasherCase<hamhash::hash2, __ham_func2>, HasherCase<hamhash::hash3, __ham_func3>,
+    HasherCase<hamhash::hash4, __ham_func4>, HasherCase<hamhash::hash5, __ham_func5>>;
+TYPED_TEST_SUITE(Hasher, HasherCases);
+
+// Zero bytes are part of a key, and "" and "\0" collide under all but func2.
+const std::string kKeys[] = {"", "\0"s, "a", "a\0"s, "abc", "abcdefghi", std::string(300, 'x')};
+
+TYPED_TEST(Hasher, KeysAMapAndASetOfStrings) {
+  using Hash = typename TypeParam::Hash;
+  std::unordered_map<std::string, std::size_t, Hash> map;
+  std::unordered_set<std::string, Hash> set;
+  for (std::size_t i = 0; i < std::size(kKeys); i++) {
+    map.emplace(kKeys[i], i);
+    set.insert(kKeys[i]);
+  }
+  EXPECT_EQ(map.size(), std::size(kKeys));
+  EXPECT_EQ(set.size(), std::size(kKeys));
+  for (std::size_t i = 0; i < std::size(kKeys); i++) {
+    EXPECT_EQ(map.hash_function()(kKeys[i]), TypeParam::Want(kKeys[i])) << "key " << i;
+    const auto it = map.find(kKeys[i]);
+    ASSERT_NE(it, map.end()) << "key " << i;
+    EXPECT_EQ(it->second, i);
+    EXPECT_EQ(set.count(kKeys[i]), 1U) << "key " << i;
+  }
+  EXPECT_EQ(map.count("ab"), 0U);
+}
+
+#ifdef __cpp_lib_generic_unordered_lookup
+// A std::string is never made from a string_view implicitly, so these finds
+// compile only as the heterogeneous ones.
+TYPED_TEST(Hasher, FindsAStringViewInStringKeys) {
+  using Hash = typename TypeParam::Hash;
+  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> map;
+  std::unordered_set<std::string, Hash, std::equal_to<>> set;
+  for (std::size_t i = 0; i < std::size(kKeys); i++) {
+    map.emplace(kKeys[i], i);
+    set.insert(kKeys[i]);
+  }
+  for (std::size_t i = 0; i < std::size(kKeys); i++) {
+    const std::string_view key = kKeys[i];
+    const auto it = map.find(key);
+    ASSERT_NE(it, map.end()) << "key " << i;
+    EXPECT_EQ(it->second, i);
+    EXPECT_NE(set.find(key), set.end()) << "key " << i;
+  }
+  EXPECT_EQ(map.find("ab"sv), map.end());
+  EXPECT_EQ(set.find("a\0\0"sv), set.end());
+}
+#endif
+
+}  // namespace
