@@ -47,12 +47,15 @@ constexpr bool constant_evaluated() noexcept {
 #endif
 }
 
-// A template, so that where std::size_t has only 32 bits the comparison is
-// not even instantiated (it could never be true).
+// The length as the library takes it.  A template, so that where
+// std::size_t has only 32 bits the comparison, which could never be true
+// there (and would be warned about), is not even instantiated.
 template <class Size>
 constexpr u_int32_t checked_length(Size len) {
   if constexpr (std::numeric_limits<Size>::max() > 0xffffffffU) {
-    if (len > 0xffffffffU) throw std::length_error("hamhash: key longer than 4294967295 bytes");
+    if (len > 0xffffffffU) {
+      throw std::length_error("hamhash: key longer than 4294967295 bytes");
+    }
   }
   return static_cast<u_int32_t>(len);
 }
@@ -62,9 +65,13 @@ constexpr u_int32_t checked_length(Size len) {
 template <ham_hash_fn F, class Step>
 constexpr std::uint32_t value(std::string_view key, Step step) {
   const u_int32_t len = checked_length(key.size());
-  if (!constant_evaluated()) return F(key.data(), len);
+  if (!constant_evaluated()) {
+    return F(key.data(), len);
+  }
   std::uint32_t h = 0;
-  for (const char c : key) h = step(h, static_cast<unsigned char>(c));
+  for (const char c : key) {
+    h = step(h, static_cast<unsigned char>(c));
+  }
   return h;
 }
 
