@@ -1,0 +1,29 @@
+# The GoogleTest suites: tests/CMakeLists.txt includes them where GoogleTest
+# is found.
+include(GoogleTest)
+
+add_executable(hamhash_tests known_answers_test.cc contract_test.cc concurrency_test.cc)
+target_link_libraries(hamhash_tests PRIVATE hamhash::hamhash_static GTest::gtest_main)
+gtest_discover_tests(hamhash_tests DISCOVERY_TIMEOUT 60)
+option(HAMHASH_STATIC_TESTS "Link the threaded test programs statically" OFF)
+if(HAMHASH_STATIC_TESTS)
+  target_link_options(hamhash_tests PRIVATE -static)
+endif()
+
+# The same suite against the shared library, as callers of the .so see it.
+add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc)
+target_link_libraries(hamhash_tests_shared PRIVATE hamhash::hamhash GTest::gtest_main)
+gtest_discover_tests(hamhash_tests_shared TEST_PREFIX shared. DISCOVERY_TIMEOUT 60)
+
+add_executable(hamhash_large_test large_test.cc)
+target_link_libraries(hamhash_large_test PRIVATE hamhash::hamhash_static GTest::gtest_main)
+gtest_discover_tests(hamhash_large_test PROPERTIES LABELS large TIMEOUT 600
+                     DISCOVERY_TIMEOUT 60)
+
+foreach(std IN LISTS front_standards)
+  add_executable(hamhash_front_tests_cxx${std} front_test.cc)
+  set_target_properties(hamhash_front_tests_cxx${std} PROPERTIES CXX_STANDARD ${std})
+  target_link_libraries(hamhash_front_tests_cxx${std} PRIVATE hamhash::hamhash_static
+                                                              GTest::gtest_main)
+  gtest_discover_tests(hamhash_front_tests_cxx${std} TEST_PREFIX cxx${std}. DISCOVERY_TIMEOUT 60)
+endforeach()
