@@ -39,7 +39,7 @@ struct KeySet {
 };
 
 constexpr std::size_t kKeys = 4096;
-constexpr std::size_t kLongKeys = 64;  // 256 KiB of 4 KiB keys: fits in L2
+constexpr std::size_t kLongKeys = 4;  // 16 KiB of 4 KiB keys: stays in L1
 constexpr u_int32_t kBuckets = 1 << 12;
 
 KeySet Make(std::string name, std::vector<std::string> text) {
