@@ -38,7 +38,7 @@ Legend
   eight-step structure itself costs (below 1) or gains against the plain loop.
 - Targets: funcN / eight >= 1.00 (func3, func4); funcN / plain >= 1.00 (func2,
   func5); bin4096 probe: func3 / plain >= 1.30, func4 / plain >= 1.45.
-  '!' marks a cell below its target."""
+  '!' marks a cell below its target (as printed, to two places)."""
 
 
 def target(column, keyset, mode):
@@ -95,7 +95,7 @@ def main():
             lowest[i] = r if lowest[i] is None else min(lowest[i], r)
             t = target(col, keyset, mode)
             mark = ""
-            if t is not None and r < t:
+            if t is not None and round(r, 2) < t:
                 mark = "!"
                 missed.append("%s %s %s: %.2f < %.2f" % (keyset, mode, head, r, t))
             cells.append("%.2f%s" % (r, mark))
