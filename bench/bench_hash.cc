@@ -45,8 +45,8 @@ constexpr u_int32_t kBuckets = 1 << 12;
 KeySet Make(std::string name, std::vector<std::string> text) {
   KeySet s{std::move(name), std::move(text), {}};
   for (const std::string &t : s.text) {
-    s.keys.push_back({reinterpret_cast<const unsigned char *>(t.data()),
-                      static_cast<u_int32_t>(t.size())});
+    s.keys.push_back(
+        {reinterpret_cast<const unsigned char *>(t.data()), static_cast<u_int32_t>(t.size())});
   }
   return s;
 }
@@ -111,10 +111,17 @@ bool FromFile(const char *path, KeySet *out) {
   return true;
 }
 
+// The values are counted after the pass, not as each comes: a store to a
+// bucket picked by the value would leave its address unknown until the value
+// is, and a processor that guesses that a later key's loads depend on it (by
+// where the loads sit in the code, so by chance for one function and not
+// another) would wait for every value in turn.
 void Bulk(benchmark::State &state, const KeySet *set, ham_hash_fn f) {
+  std::vector<u_int32_t> values(set->keys.size());
   std::vector<u_int32_t> buckets(kBuckets);
   for (auto _ : state) {
-    for (const Key &k : set->keys) buckets[f(k.p, k.len) & (kBuckets - 1)]++;
+    for (std::size_t i = 0; i < values.size(); i++) values[i] = f(set->keys[i].p, set->keys[i].len);
+    for (u_int32_t v : values) buckets[v & (kBuckets - 1)]++;
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(buckets.data());
@@ -145,11 +152,11 @@ struct Variant {
 };
 
 constexpr Variant kVariants[] = {
-    {"__ham_func2", "lib", __ham_func2},       {"__ham_func2", "plain", baseline::plain2},
-    {"__ham_func3", "lib", __ham_func3},       {"__ham_func3", "plain", baseline::plain3},
+    {"__ham_func2", "lib", __ham_func2},        {"__ham_func2", "plain", baseline::plain2},
+    {"__ham_func3", "lib", __ham_func3},        {"__ham_func3", "plain", baseline::plain3},
     {"__ham_func3", "eight", baseline::eight3}, {"__ham_func4", "lib", __ham_func4},
     {"__ham_func4", "plain", baseline::plain4}, {"__ham_func4", "eight", baseline::eight4},
-    {"__ham_func5", "lib", __ham_func5},       {"__ham_func5", "plain", baseline::plain5},
+    {"__ham_func5", "lib", __ham_func5},        {"__ham_func5", "plain", baseline::plain5},
 };
 
 }  // namespace
