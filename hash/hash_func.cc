@@ -46,7 +46,7 @@ inline u_int32_t step3_product(u_int32_t n, u_int8_t c) { return n * 65599U + c;
 
 // n * 65599 + c: the two shifts and c - n are independent, so two adds
 // follow them (three cycles a byte, not four), at twice the instructions.
-inline u_int32_t step3(u_int32_t n, u_int8_t c) {
+inline u_int32_t step3_shift(u_int32_t n, u_int8_t c) {
   return opaque(n << 16) + opaque(n << 6) + opaque(c - n);
 }
 
@@ -107,7 +107,7 @@ u_int32_t __ham_func2(const void *key, u_int32_t len) {
 // shift form's shorter chain does.
 u_int32_t __ham_func3(const void *key, u_int32_t len) {
   constexpr u_int32_t kLong3 = 32;
-  return len < kLong3 ? unrolled8<step3_product>(key, len) : unrolled8<step3>(key, len);
+  return len < kLong3 ? unrolled8<step3_product>(key, len) : unrolled8<step3_shift>(key, len);
 }
 
 // h = h * 33 + c, from 0 (not 5381).
