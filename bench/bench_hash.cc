@@ -7,7 +7,8 @@
 // VARIANT is lib, plain or eight.  Key sets: bin4, bin8, bin16 and bin4096
 // (random binary keys of that many bytes), words (3 to 12 random letters),
 // paths (file names under /usr, or made-up ones where there are too few),
-// and with --keys FILE the lines of FILE as the set "file".
+// and with --keys FILE the lines of FILE as the set "file" ("file2" for a
+// second --keys, and so on).
 // bench/ratios.py turns the JSON output into a table of ratios.
 #include <benchmark/benchmark.h>
 #include <hash_ext.h>
@@ -101,14 +102,16 @@ KeySet Paths() {
   return Make("paths", std::move(all));
 }
 
-// One key per line, without its newline.
-bool FromFile(const char *path, KeySet *out) {
+// One key per line, without its newline.  Returns what went wrong, or null.
+const char *FromFile(const char *path, const std::string &name, KeySet *out) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot open";
   std::vector<std::string> text;
   for (std::string line; std::getline(in, line);) text.push_back(line);
-  if (in.bad() || (!in.eof() && in.fail()) || text.empty()) return false;
-  *out = Make("file", std::move(text));
-  return true;
+  if (in.bad()) return "read error";
+  if (text.empty()) return "no keys (one key per line)";
+  *out = Make(name, std::move(text));
+  return nullptr;
 }
 
 // The values are counted after the pass, not as each comes: a store to a
@@ -169,13 +172,18 @@ int main(int argc, char **argv) {
   sets.push_back(Words());
   sets.push_back(Paths());
   sets.push_back(Binary(4096, kLongKeys));
+  const std::size_t builtin = sets.size();
   // --keys FILE is ours; the rest go to the benchmark library.
   int kept = 1;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc) {
+      // The first file's set is "file", later ones "file2", "file3", ...
+      const std::size_t files = sets.size() - builtin;
       KeySet s;
-      if (!FromFile(argv[++i], &s)) {
-        std::fprintf(stderr, "hamhash_bench: %s: cannot read keys (one per line)\n", argv[i]);
+      const char *path = argv[++i];
+      const std::string name = files == 0 ? "file" : "file" + std::to_string(files + 1);
+      if (const char *error = FromFile(path, name, &s)) {
+        std::fprintf(stderr, "hamhash_bench: %s: %s\n", path, error);
         return 1;
       }
       sets.push_back(std::move(s));
