@@ -1,71 +1,211 @@
-// Each function against its plain per-byte loop in product form (the way
-// peer implementations write it), over the same keys:
-//   throughput/F/VARIANT/LEN  independent calls on one key
-//   latency/F/VARIANT/LEN     each call's key depends on the value before,
-//                             as in a table probe
+// Each function against its baselines (baselines.h) on sets of keys like
+// real ones, in two modes:
+//   bulk/SET/F/VARIANT   independent keys, each value counted into a bucket
+//                        table, as a table load or a rehash does
+//   probe/SET/F/VARIANT  the next key is chosen by the value before, as in a
+//                        chain of table probes, so calls cannot overlap
+// VARIANT is lib, plain or eight.  Key sets: bin4, bin8, bin16 and bin4096
+// (random binary keys of that many bytes), words (3 to 12 random letters),
+// paths (file names under /usr, or made-up ones where there are too few),
+// and with --keys FILE the lines of FILE as the set "file" ("file2" for a
+// second --keys, and so on).
 // bench/ratios.py turns the JSON output into a table of ratios.
 #include <benchmark/benchmark.h>
 #include <hash_ext.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "reference.h"
+#include "baselines.h"
 
 namespace {
 
-// The plain loop, behind a call as the library is, so both pay the same.
-template <std::uint32_t (*Loop)(const unsigned char *, std::size_t)>
-__attribute__((noinline)) u_int32_t Plain(const void *key, u_int32_t len) {
-  return Loop(static_cast<const unsigned char *>(key), len);
-}
+struct Key {
+  const unsigned char *p;
+  u_int32_t len;
+};
 
-constexpr int kLengths[] = {1, 2, 4, 8, 16, 32, 64, 256, 4096, 1 << 20};
+struct KeySet {
+  std::string name;
+  std::vector<std::string> text;  // owns the bytes that keys point into
+  std::vector<Key> keys;
+};
 
-constexpr ham_hash_fn kPlain[] = {Plain<ref::func2>, Plain<ref::func3>, Plain<ref::func4>,
-                                  Plain<ref::func5>};
+constexpr std::size_t kKeys = 4096;
+constexpr std::size_t kLongKeys = 4;  // 16 KiB of 4 KiB keys: stays in L1
+constexpr u_int32_t kBuckets = 1 << 12;
 
-std::vector<unsigned char> Keys(std::size_t len) {
-  std::vector<unsigned char> buf(len + 8);
-  for (std::size_t i = 0; i < buf.size(); i++) buf[i] = static_cast<unsigned char>(i * 131 + 17);
-  return buf;
-}
-
-void Throughput(benchmark::State &state, ham_hash_fn f) {
-  const auto len = static_cast<u_int32_t>(state.range(0));
-  const std::vector<unsigned char> buf = Keys(len);
-  for (auto _ : state) {
-    const unsigned char *key = buf.data();
-    benchmark::DoNotOptimize(key);
-    benchmark::DoNotOptimize(f(key, len));
+KeySet Make(std::string name, std::vector<std::string> text) {
+  KeySet s{std::move(name), std::move(text), {}};
+  for (const std::string &t : s.text) {
+    s.keys.push_back(
+        {reinterpret_cast<const unsigned char *>(t.data()), static_cast<u_int32_t>(t.size())});
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * len);
+  return s;
 }
 
-void Latency(benchmark::State &state, ham_hash_fn f) {
-  const auto len = static_cast<u_int32_t>(state.range(0));
-  const std::vector<unsigned char> buf = Keys(len);
-  u_int32_t h = 0;
-  for (auto _ : state) h = f(buf.data() + (h & 7), len);
-  benchmark::DoNotOptimize(h);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * len);
+// A fixed seed for every set, so that each run hashes the same keys.
+std::mt19937 Rng() { return std::mt19937(20261231); }
+
+KeySet Binary(std::size_t len, std::size_t count) {
+  std::mt19937 rng = Rng();
+  std::vector<std::string> text(count, std::string(len, '\0'));
+  for (std::string &t : text) {
+    for (char &c : t) c = static_cast<char>(rng());
+  }
+  return Make("bin" + std::to_string(len), std::move(text));
 }
+
+std::string Word(std::mt19937 &rng) {
+  std::string w(3 + rng() % 10, '\0');
+  for (char &c : w) c = static_cast<char>('a' + rng() % 26);
+  return w;
+}
+
+KeySet Words() {
+  std::mt19937 rng = Rng();
+  std::vector<std::string> text(kKeys);
+  for (std::string &t : text) t = Word(rng);
+  return Make("words", std::move(text));
+}
+
+// kKeys file paths drawn from all regular files under /usr; where there are
+// too few, paths of 2 to 6 made-up directories.
+KeySet Paths() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> all;
+  std::error_code ec;
+  const auto opts = fs::directory_options::skip_permission_denied;
+  for (fs::recursive_directory_iterator it("/usr", opts, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->is_regular_file(ec)) all.push_back(it->path().string());
+  }
+  std::mt19937 rng = Rng();
+  if (all.size() < kKeys) {
+    all.clear();
+    while (all.size() < kKeys) {
+      std::string p = "/usr";
+      for (unsigned d = 2 + rng() % 5; d != 0; d--) p += "/" + Word(rng);
+      all.push_back(p);
+    }
+  }
+  std::shuffle(all.begin(), all.end(), rng);
+  all.resize(kKeys);
+  return Make("paths", std::move(all));
+}
+
+// One key per line, without its newline.  Returns what went wrong, or null.
+const char *FromFile(const char *path, const std::string &name, KeySet *out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot open";
+  std::vector<std::string> text;
+  for (std::string line; std::getline(in, line);) text.push_back(line);
+  if (in.bad()) return "read error";
+  if (text.empty()) return "no keys (one key per line)";
+  *out = Make(name, std::move(text));
+  return nullptr;
+}
+
+// The values are counted after the pass, not as each comes: a store to a
+// bucket picked by the value would leave its address unknown until the value
+// is, and a processor that guesses that a later key's loads depend on it (by
+// where the loads sit in the code, so by chance for one function and not
+// another) would wait for every value in turn.
+void Bulk(benchmark::State &state, const KeySet *set, ham_hash_fn f) {
+  std::vector<u_int32_t> values(set->keys.size());
+  std::vector<u_int32_t> buckets(kBuckets);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < values.size(); i++) values[i] = f(set->keys[i].p, set->keys[i].len);
+    for (u_int32_t v : values) buckets[v & (kBuckets - 1)]++;
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(buckets.data());
+  state.counters["keys"] = static_cast<double>(set->keys.size());
+}
+
+void Probe(benchmark::State &state, const KeySet *set, ham_hash_fn f) {
+  const std::size_t n = set->keys.size();
+  std::size_t i = 0;
+  u_int32_t h = 0;
+  for (auto _ : state) {
+    for (std::size_t j = 0; j < n; j++) {
+      const Key &k = set->keys[i];
+      h = f(k.p, k.len);
+      // Steps of one or two keys, so the whole set is visited.
+      i += 1 + (h & 1);
+      if (i >= n) i -= n;
+    }
+  }
+  benchmark::DoNotOptimize(h);
+  state.counters["keys"] = static_cast<double>(n);
+}
+
+struct Variant {
+  const char *func;
+  const char *name;
+  ham_hash_fn f;
+};
+
+constexpr Variant kVariants[] = {
+    {"__ham_func2", "lib", __ham_func2},        {"__ham_func2", "plain", baseline::plain2},
+    {"__ham_func3", "lib", __ham_func3},        {"__ham_func3", "plain", baseline::plain3},
+    {"__ham_func3", "eight", baseline::eight3}, {"__ham_func4", "lib", __ham_func4},
+    {"__ham_func4", "plain", baseline::plain4}, {"__ham_func4", "eight", baseline::eight4},
+    {"__ham_func5", "lib", __ham_func5},        {"__ham_func5", "plain", baseline::plain5},
+};
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (int i = 0; i < 4; i++) {
-    const ref::Func &lib = ref::kFuncs[i];
-    for (const auto &[variant, f] : {std::pair{"lib", lib.lib}, std::pair{"plain", kPlain[i]}}) {
-      for (const auto &[kind, run] :
-           {std::pair{"throughput", &Throughput}, std::pair{"latency", &Latency}}) {
-        const std::string name = std::string(kind) + "/" + lib.name + "/" + variant;
-        auto *b = benchmark::RegisterBenchmark(name.c_str(), run, f);
-        for (int len : kLengths) b->Arg(len);
+  std::vector<KeySet> sets;
+  sets.push_back(Binary(4, kKeys));
+  sets.push_back(Binary(8, kKeys));
+  sets.push_back(Binary(16, kKeys));
+  sets.push_back(Words());
+  sets.push_back(Paths());
+  sets.push_back(Binary(4096, kLongKeys));
+  const std::size_t builtin = sets.size();
+  // --keys FILE is ours; the rest go to the benchmark library.
+  int kept = 1;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc) {
+      // The first file's set is "file", later ones "file2", "file3", ...
+      const std::size_t files = sets.size() - builtin;
+      KeySet s;
+      const char *path = argv[++i];
+      const std::string name = files == 0 ? "file" : "file" + std::to_string(files + 1);
+      if (const char *error = FromFile(path, name, &s)) {
+        std::fprintf(stderr, "hamhash_bench: %s: %s\n", path, error);
+        return 1;
+      }
+      sets.push_back(std::move(s));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+
+  for (const KeySet &set : sets) {
+    for (const auto &[mode, run] : {std::pair{"bulk", &Bulk}, std::pair{"probe", &Probe}}) {
+      for (const Variant &v : kVariants) {
+        const std::string name = std::string(mode) + "/" + set.name + "/" + v.func + "/" + v.name;
+        benchmark::RegisterBenchmark(name.c_str(), run, &set, v.f);
       }
     }
   }
+  benchmark::AddCustomContext("compiler", __VERSION__);
+  benchmark::AddCustomContext("library_flags", HAMHASH_LIB_FLAGS);
+#ifdef HAMHASH_PORTABLE
+  benchmark::AddCustomContext("library_steps", "portable");
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -28,9 +28,25 @@ inline u_int32_t opaque(u_int32_t v) {
   return v;
 }
 
+// The addend and the byte of __ham_func2 are summed off the chain: multiply,
+// then one add.  gcc would fold all three into a two-cycle lea on the chain;
+// clang keeps them apart by itself, and would not unroll a loop that holds
+// inline assembly, so it gets the plain sum.
+inline u_int32_t opaque_for_gcc(u_int32_t v) {
+#if defined(__clang__)
+  return v;
+#else
+  return opaque(v);
+#endif
+}
+
+// n * 65599 + c as a multiply and an add: the fewest instructions, so the
+// best where independent keys overlap in the processor.
+inline u_int32_t step3_product(u_int32_t n, u_int8_t c) { return n * 65599U + c; }
+
 // n * 65599 + c: the two shifts and c - n are independent, so two adds
-// follow them (a multiply by 65600 and an add would take four cycles).
-inline u_int32_t step3(u_int32_t n, u_int8_t c) {
+// follow them (three cycles a byte, not four), at twice the instructions.
+inline u_int32_t step3_shift(u_int32_t n, u_int8_t c) {
   return opaque(n << 16) + opaque(n << 6) + opaque(c - n);
 }
 
@@ -72,21 +88,27 @@ u_int32_t unrolled8(const void *key, u_int32_t len) {
 
 extern "C" {
 
-// Linear congruential: h = h * 0x63c63cd9 + 0x9c39c33d + c.
+// Linear congruential: h = h * 0x63c63cd9 + 0x9c39c33d + c.  The loops of
+// __ham_func2 and __ham_func5 count down len rather than run a cursor to an
+// end: clang unrolls a counted loop (one step per byte in the source either
+// way).
 u_int32_t __ham_func2(const void *key, u_int32_t len) {
   const auto *k = static_cast<const u_int8_t *>(key);
-  const u_int8_t *e = k + len;
   u_int32_t h = 0;
-  while (k != e) {
+  while (len-- != 0) {
     u_int8_t c = *k++;
-    // The addend and the byte are summed off the chain: multiply, then one add.
-    h = 0x63c63cd9U * h + opaque(0x9c39c33dU + c);
+    h = 0x63c63cd9U * h + opaque_for_gcc(0x9c39c33dU + c);
   }
   return h;
 }
 
-// n = n * 65599 + c, the sdbm recurrence.
-u_int32_t __ham_func3(const void *key, u_int32_t len) { return unrolled8<step3>(key, len); }
+// n = n * 65599 + c, the sdbm recurrence.  On a short key the chain is short
+// and the product form's fewer instructions win; from kLong3 bytes on the
+// shift form's shorter chain does.
+u_int32_t __ham_func3(const void *key, u_int32_t len) {
+  constexpr u_int32_t kLong3 = 32;
+  return len < kLong3 ? unrolled8<step3_product>(key, len) : unrolled8<step3_shift>(key, len);
+}
 
 // h = h * 33 + c, from 0 (not 5381).
 u_int32_t __ham_func4(const void *key, u_int32_t len) { return unrolled8<step4>(key, len); }
@@ -94,9 +116,8 @@ u_int32_t __ham_func4(const void *key, u_int32_t len) { return unrolled8<step4>(
 // FNV-0: h = (h * 16777619) ^ c, from 0; multiply first, then xor.
 u_int32_t __ham_func5(const void *key, u_int32_t len) {
   const auto *k = static_cast<const u_int8_t *>(key);
-  const u_int8_t *e = k + len;
   u_int32_t h = 0;
-  while (k < e) {
+  while (len-- != 0) {
     h *= 16777619U;
     h ^= *k++;
   }

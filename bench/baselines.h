@@ -1,0 +1,24 @@
+// What the library is timed against.  Each baseline lives in its own
+// translation unit, built at -O2, so the bench loop calls it through a
+// pointer just as it calls the library and nothing is inlined into the loop.
+#ifndef HAMHASH_BENCH_BASELINES_H
+#define HAMHASH_BENCH_BASELINES_H
+
+#include <hash_ext.h>
+
+namespace baseline {
+
+// The plain per-byte loop in product form, as peer code writes it.
+u_int32_t plain2(const void *key, u_int32_t len);
+u_int32_t plain3(const void *key, u_int32_t len);
+u_int32_t plain4(const void *key, u_int32_t len);
+u_int32_t plain5(const void *key, u_int32_t len);
+
+// The eight-step body entered by a switch (Duff's device), one loop test per
+// eight bytes, with the step in product form and nothing tuned.
+u_int32_t eight3(const void *key, u_int32_t len);
+u_int32_t eight4(const void *key, u_int32_t len);
+
+}  // namespace baseline
+
+#endif
