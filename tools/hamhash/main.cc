@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,13 @@ struct Printer {
   bool decimal = false;
 
   void Print(std::string_view key, std::string_view name) const {
-    std::uint32_t values[kNumFunctions];
+    std::uint32_t values[kNumFunctions] = {};
     for (int f = 0; f < kNumFunctions; f++)
-      values[f] = chosen[f] ? hamhash::Hash(hamhash::kFunctions[f], key) : 0;
+      if (chosen[f]) values[f] = hamhash::Hash(hamhash::kFunctions[f], key);
+    Print(values, name);
+  }
+
+  void Print(const std::uint32_t *values, std::string_view name) const {
     hamhash::Emit(hamhash::FormatLine(values, chosen, decimal, name));
   }
 };
@@ -179,26 +184,39 @@ int Stats(int argc, char **argv) {
   hamhash::Stats stats(static_cast<std::uint32_t>(buckets));
   const bool progress = isatty(STDERR_FILENO) != 0;
   std::uint64_t shown = 0;
+  bool full = false;  // no memory left for more keys: the figures cannot be had
   int status = ForEachInput(names, [&](const std::string &name, int fd) {
+    if (full) return 1;
     return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-      stats.Add(batch);
+      if (!stats.Add(batch)) {
+        Complain(name + ": not enough memory for " + std::to_string(stats.keys() + batch.size()) +
+                 " keys");
+        full = true;
+        return false;
+      }
       if (progress && stats.keys() >= shown + 1000000) {
         shown = stats.keys();
         std::fprintf(stderr, "\rhamhash: %llu keys", static_cast<unsigned long long>(shown));
       }
+      return true;
     });
   });
   if (shown != 0) std::fputs("\r\033[K", stderr);
-  const std::vector<hamhash::Spread> spread = stats.Finish();
-  const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
-                                : FormatTable(stats.keys(), stats.buckets(), spread);
+  if (full) return 1;
+  std::string text;
+  try {
+    const std::vector<hamhash::Spread> spread = stats.Finish();
+    text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
+                : FormatTable(stats.keys(), stats.buckets(), spread);
+  } catch (const std::bad_alloc &) {
+    Complain("not enough memory for " + std::to_string(buckets) + " buckets");
+    return 1;
+  }
   if (!hamhash::Emit(text) || !hamhash::FinishOutput()) status = 1;
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int Main(int argc, char **argv) {
   opterr = 0;
   if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return Stats(argc - 1, argv + 1);
 
@@ -251,16 +269,29 @@ int main(int argc, char **argv) {
       if (lines)
         return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
           for (std::string_view key : batch) printer.Print(key, key);
+          return !hamhash::OutputFailed();
         });
       hamhash::WholeInput whole;
+      std::uint32_t values[kNumFunctions] = {};
       std::string error;
-      if (!whole.Read(fd, &error)) {
+      if (!whole.Read(fd, &error) || !whole.Hash(printer.chosen, values, &error)) {
         Complain(name + ": " + error);
         return 1;
       }
-      printer.Print(whole.data(), name);
+      printer.Print(values, name);
       return 0;
     });
   }
   return hamhash::FinishOutput() ? status : 1;
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+  hamhash::ReserveStandardDescriptors();
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc &) {  // the few small allocations not caught where they are made
+    Complain("not enough memory");
+    return 1;
+  }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 
 namespace hamhash {
 
@@ -22,17 +23,27 @@ std::string Printf(const char *fmt, ...) {
 
 }  // namespace
 
-void Stats::Add(const std::vector<std::string_view> &keys) {
-  keys_ += keys.size();
-  for (int f = 0; f < kNumFunctions; f++) {
-    std::vector<std::uint32_t> &v = values_[f];
-    const std::size_t base = v.size();
-    v.resize(base + keys.size());
+bool Stats::Add(const std::vector<std::string_view> &keys) {
+  const std::size_t base = values_[0].size();
+  try {
+    for (std::vector<std::uint32_t> &v : values_) v.resize(base + keys.size());
+  } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
+    for (std::vector<std::uint32_t> &v : values_) v.resize(base);
+    return false;
+  }
+  // The four columns in parallel, when the batch is large enough to pay
+  // for starting threads.
+  bool all[kNumFunctions];
+  std::fill_n(all, kNumFunctions, true);
+  ForEachChosen(all, keys.size() >= 4096, [&](int f) {
+    std::uint32_t *v = values_[f].data() + base;
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < keys.size(); i++) v[base + i] = Hash(kFunctions[f], keys[i]);
+    for (std::size_t i = 0; i < keys.size(); i++) v[i] = Hash(kFunctions[f], keys[i]);
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     ns_[f] += took.count();
-  }
+  });
+  keys_ += keys.size();
+  return true;
 }
 
 std::vector<Spread> Stats::Finish() {

@@ -27,8 +27,10 @@ class Stats {
  public:
   explicit Stats(std::uint32_t buckets) : buckets_(buckets) {}
 
-  // Hashes a batch of keys with each function, timing each function.
-  void Add(const std::vector<std::string_view> &keys);
+  // Hashes a batch of keys with each function, the functions in parallel,
+  // timing each.  False, with nothing added, when there is no memory for
+  // their values.
+  bool Add(const std::vector<std::string_view> &keys);
 
   std::uint64_t keys() const { return keys_; }
   std::uint32_t buckets() const { return buckets_; }
