@@ -159,9 +159,9 @@ bool WholeInput::Read(int fd, std::string *error) {
     }
     if (size == 0) return true;
     // mmap takes an offset on a page boundary: map from the page below.
-    const auto skip = static_cast<std::uint64_t>(at % sysconf(_SC_PAGESIZE));
+    const auto skip = static_cast<std::size_t>(at % sysconf(_SC_PAGESIZE));
     if (size + skip <= SIZE_MAX) {
-      const auto len = static_cast<std::size_t>(size + skip);
+      const auto len = static_cast<std::size_t>(size) + skip;
       void *p = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, at - static_cast<off_t>(skip));
       if (p != MAP_FAILED) {
         map_ = p;
@@ -214,6 +214,8 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
     on_too_long(++line_no);
     skipping = true;
     start = used = 0;
+    buf.resize(kBuffer);  // and give back the memory that held it
+    buf.shrink_to_fit();
   };
   for (;;) {
     if (used == buf.size() && start > 0) {

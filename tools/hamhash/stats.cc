@@ -52,12 +52,16 @@ std::vector<Spread> Stats::Finish() {
   // A uniform hash into m = 2^32 values leaves m (1 - (1 - 1/m)^n) distinct.
   const double m = 4294967296.0;
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
-  std::vector<Spread> out;
-  for (int f = 0; f < kNumFunctions; f++) {
-    Spread s;
+  // The memory first, here, where running out of it can be reported; then
+  // the four columns in parallel.
+  std::vector<Spread> out(kNumFunctions);
+  for (Spread &s : out) s.loads.assign(buckets_, 0);
+  bool all[kNumFunctions];
+  std::fill_n(all, kNumFunctions, true);
+  ForEachChosen(all, keys() >= 4096, [&](int f) {
+    Spread &s = out[static_cast<std::size_t>(f)];
     s.name = kFunctions[f].name;
     std::vector<std::uint32_t> &v = values_[f];
-    s.loads.assign(buckets_, 0);
     for (std::uint32_t h : v) s.loads[h % buckets_]++;
     std::sort(v.begin(), v.end());
     s.distinct = static_cast<std::uint64_t>(std::unique(v.begin(), v.end()) - v.begin());
@@ -71,9 +75,8 @@ std::vector<Spread> Stats::Finish() {
     }
     s.chi2_per_df = keys() == 0 ? NAN : chi2 / mean / (buckets_ - 1);
     s.ns_per_key = keys() == 0 ? NAN : ns_[f] / n;
-    out.push_back(std::move(s));
     std::vector<std::uint32_t>().swap(v);
-  }
+  });
   return out;
 }
 
