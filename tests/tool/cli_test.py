@@ -344,6 +344,8 @@ class Hostile(Case):
     @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
     def test_out_of_memory(self):
         limit = ["prlimit", "--as=%d" % (200 << 20)]
+        if subprocess.run(limit + HAMHASH + ["--version"], capture_output=True).returncode != 0:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
         r = subprocess.run(limit + HAMHASH + ["stats", "-b", "16777216"], capture_output=True)
         self.assertEqual((r.stdout, r.returncode), (b"", 1), r.stderr)
         self.assertIn(b"hamhash: not enough memory", r.stderr)
@@ -361,13 +363,13 @@ class Hostile(Case):
 
 class LongLines(Case):
     def test_long_line_from_a_pipe_is_split_in_linear_time(self):
-        # 400 MB: quadratic splitting takes over a minute, linear a second.
+        # 400 MB: quadratic splitting takes over a minute, linear a few seconds.
         p = subprocess.Popen(HAMHASH + ["stats", "--json"], stdin=subprocess.PIPE,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         chunk = b"x" * (1 << 20)
         for _ in range(400):
             p.stdin.write(chunk)
-        out, err = p.communicate(timeout=60)
+        out, err = p.communicate(timeout=30)
         self.assertEqual(p.returncode, 0, err)
         self.assertEqual(json.loads(out)["keys"], 1)
 

@@ -21,6 +21,25 @@ std::string Printf(const char *fmt, ...) {
   return buf;
 }
 
+// Sorts v: by radix, 11 bits a pass, when there is memory for a copy of
+// it, which is several times faster than comparisons; else in place.
+void Sort(std::vector<std::uint32_t> &v) {
+  std::vector<std::uint32_t> tmp;
+  try {
+    tmp.resize(v.size());
+  } catch (const std::exception &) {
+    std::sort(v.begin(), v.end());
+    return;
+  }
+  for (int shift = 0; shift < 32; shift += 11) {
+    std::size_t at[2049] = {};  // where each digit's values go
+    for (std::uint32_t x : v) at[((x >> shift) & 2047) + 1]++;
+    for (std::size_t d = 0; d < 2048; d++) at[d + 1] += at[d];
+    for (std::uint32_t x : v) tmp[at[(x >> shift) & 2047]++] = x;
+    v.swap(tmp);
+  }
+}
+
 }  // namespace
 
 bool Stats::Add(const std::vector<std::string_view> &keys) {
@@ -63,7 +82,7 @@ std::vector<Spread> Stats::Finish() {
     s.name = kFunctions[f].name;
     std::vector<std::uint32_t> &v = values_[f];
     for (std::uint32_t h : v) s.loads[h % buckets_]++;
-    std::sort(v.begin(), v.end());
+    Sort(v);
     s.distinct = static_cast<std::uint64_t>(std::unique(v.begin(), v.end()) - v.begin());
     s.collisions = keys() - s.distinct;
     s.expected_collisions = expected;
