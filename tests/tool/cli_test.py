@@ -363,15 +363,17 @@ class Hostile(Case):
 
 class LongLines(Case):
     def test_long_line_from_a_pipe_is_split_in_linear_time(self):
-        # 400 MB: quadratic splitting takes over a minute, linear a few seconds.
-        p = subprocess.Popen(HAMHASH + ["stats", "--json"], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        chunk = b"x" * (1 << 20)
-        for _ in range(400):
-            p.stdin.write(chunk)
-        out, err = p.communicate(timeout=30)
-        self.assertEqual(p.returncode, 0, err)
-        self.assertEqual(json.loads(out)["keys"], 1)
+        # 400 MiB: quadratic splitting takes over a minute, linear a few seconds.
+        head = subprocess.Popen(["head", "-c", str(400 << 20), "/dev/zero"], stdout=subprocess.PIPE)
+        try:
+            r = subprocess.run(HAMHASH + ["stats", "--json"], stdin=head.stdout,
+                               capture_output=True, timeout=30)
+        finally:
+            head.kill()
+            head.wait()
+            head.stdout.close()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json.loads(r.stdout)["keys"], 1)
 
 
 class Stats(Case):

@@ -30,7 +30,7 @@ const char kHelp[] =
     "  or:  hamhash [-f LIST] [-d] -l [FILE]...   each line of each FILE is a key\n"
     "  or:  hamhash stats [-b BUCKETS] [--json] [FILE]...\n"
     "Print the key hash values __ham_func2 to __ham_func5 of each key.\n"
-    "With no FILE, or when FILE is -, read standard input.\n"
+    "With no FILE, or when FILE is -, read standard input (from its offset).\n"
     "\n"
     "  -f, --function=LIST  the functions to print: 2, 3, 4, 5, a comma list\n"
     "                       such as 3,5, or all (the default); values are always\n"
