@@ -164,6 +164,8 @@ bool WholeInput::Read(int fd, std::string *error) {
       const auto len = static_cast<std::size_t>(size) + skip;
       void *p = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, at - static_cast<off_t>(skip));
       if (p != MAP_FAILED) {
+        fd_ = fd;
+        end_ = static_cast<std::uint64_t>(st.st_size);
         map_ = p;
         map_len_ = len;
         data_ = std::string_view(static_cast<const char *>(p) + skip, len - skip);
@@ -186,7 +188,9 @@ bool WholeInput::Hash(const bool *chosen, std::uint32_t *values, std::string *er
   });
   for (int f = 0; f < kNumFunctions; f++) {
     if (chosen[f] && !read[f]) {
-      *error = kChanged;
+      struct stat st {};
+      const bool shrank = fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < end_;
+      *error = shrank ? kChanged : Reason(EIO);
       return false;
     }
   }

@@ -38,11 +38,14 @@ class WholeInput {
 
   // values[f] = function f over data() for each chosen f, the functions in
   // parallel threads when the key is large enough to pay for them.  False,
-  // with *error, when the mapped file shrank under the hash: reading it
-  // raised SIGBUS, which is caught.  Hash a mapped key only through this.
+  // with *error, when the mapped file shrank under the hash or its pages
+  // could not be read: that raises SIGBUS, which is caught.  Hash a mapped
+  // key only through this, with the descriptor still open.
   bool Hash(const bool *chosen, std::uint32_t *values, std::string *error) const;
 
  private:
+  int fd_ = -1;
+  std::uint64_t end_ = 0;  // the file's size when it was mapped
   void *map_ = nullptr;
   std::size_t map_len_ = 0;
   std::string copy_;

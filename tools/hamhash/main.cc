@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -181,7 +182,14 @@ int Stats(int argc, char **argv) {
   std::vector<std::string> names(argv + optind, argv + argc);
   if (names.empty()) names.emplace_back("-");
 
-  hamhash::Stats stats(static_cast<std::uint32_t>(buckets));
+  std::unique_ptr<hamhash::Stats> table;
+  try {
+    table = std::make_unique<hamhash::Stats>(static_cast<std::uint32_t>(buckets));
+  } catch (const std::bad_alloc &) {
+    Complain("not enough memory for " + std::to_string(buckets) + " buckets");
+    return 1;
+  }
+  hamhash::Stats &stats = *table;
   const bool progress = isatty(STDERR_FILENO) != 0;
   std::uint64_t shown = 0;
   bool full = false;  // no memory left for more keys: the figures cannot be had
@@ -203,15 +211,9 @@ int Stats(int argc, char **argv) {
   });
   if (shown != 0) std::fputs("\r\033[K", stderr);
   if (full) return 1;
-  std::string text;
-  try {
-    const std::vector<hamhash::Spread> spread = stats.Finish();
-    text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
-                : FormatTable(stats.keys(), stats.buckets(), spread);
-  } catch (const std::bad_alloc &) {
-    Complain("not enough memory for " + std::to_string(buckets) + " buckets");
-    return 1;
-  }
+  const std::vector<hamhash::Spread> spread = stats.Finish();
+  const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
+                                : FormatTable(stats.keys(), stats.buckets(), spread);
   if (!hamhash::Emit(text) || !hamhash::FinishOutput()) status = 1;
   return status;
 }
@@ -268,8 +270,11 @@ int Main(int argc, char **argv) {
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
       if (lines)
         return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-          for (std::string_view key : batch) printer.Print(key, key);
-          return !hamhash::OutputFailed();
+          for (std::string_view key : batch) {
+            printer.Print(key, key);
+            if (hamhash::OutputFailed()) return false;
+          }
+          return true;
         });
       hamhash::WholeInput whole;
       std::uint32_t values[kNumFunctions] = {};
@@ -284,6 +289,7 @@ int Main(int argc, char **argv) {
   }
   return hamhash::FinishOutput() ? status : 1;
 }
+
 }  // namespace
 
 int main(int argc, char **argv) {

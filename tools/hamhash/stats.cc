@@ -42,6 +42,10 @@ void Sort(std::vector<std::uint32_t> &v) {
 
 }  // namespace
 
+Stats::Stats(std::uint32_t buckets) : buckets_(buckets), spread_(kNumFunctions) {
+  for (Spread &s : spread_) s.loads.assign(buckets_, 0);
+}
+
 bool Stats::Add(const std::vector<std::string_view> &keys) {
   const std::size_t base = values_[0].size();
   try {
@@ -71,10 +75,7 @@ std::vector<Spread> Stats::Finish() {
   // A uniform hash into m = 2^32 values leaves m (1 - (1 - 1/m)^n) distinct.
   const double m = 4294967296.0;
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
-  // The memory first, here, where running out of it can be reported; then
-  // the four columns in parallel.
-  std::vector<Spread> out(kNumFunctions);
-  for (Spread &s : out) s.loads.assign(buckets_, 0);
+  std::vector<Spread> out = std::move(spread_);
   bool all[kNumFunctions];
   std::fill_n(all, kNumFunctions, true);
   ForEachChosen(all, keys() >= 4096, [&](int f) {
