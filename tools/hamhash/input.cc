@@ -28,6 +28,7 @@ constexpr std::size_t kParallelKey = 1 << 20;
 // What is said when a key fits the 32-bit length but not this host's memory.
 constexpr const char *kNoRoom = "too long to hold in memory";
 constexpr const char *kChanged = "file changed while being read";
+constexpr const char *kNoMemory = "not enough memory";
 
 std::string Reason(int err) { return std::strerror(err); }
 
@@ -42,10 +43,8 @@ void OnBusError(int sig, siginfo_t *info, void *) {
   raise(sig);
 }
 
-// Runs body, which reads mapped memory and leaves nothing to undo if it is
-// cut short; false if it raised SIGBUS.  Safe in any number of threads.
-template <typename Body>
-bool Guarded(const Body &body) {
+// Installs OnBusError, once.
+void CatchBusErrors() {
   static const bool installed = [] {
     struct sigaction sa {};
     sa.sa_sigaction = OnBusError;
@@ -55,6 +54,13 @@ bool Guarded(const Body &body) {
     return sigaction(SIGBUS, &sa, nullptr) == 0;
   }();
   static_cast<void>(installed);
+}
+
+// Runs body, which reads mapped memory and leaves nothing to undo if it is
+// cut short; false if it raised SIGBUS.  Safe in any number of threads.
+template <typename Body>
+bool Guarded(const Body &body) {
+  CatchBusErrors();
   sigjmp_buf here;
   if (sigsetjmp(here, 0) != 0) {
     bus_guard = nullptr;
@@ -116,7 +122,7 @@ std::int64_t RestOfLine(int fd, std::uint64_t limit, std::string *buf, std::stri
 
 void ReserveStandardDescriptors() {
 #ifdef O_PATH
-  const int flags = O_PATH;  // neither readable nor writable: EBADF
+  const int flags = O_PATH;  // reads and writes on it fail with EBADF
 #else
   const int flags = O_RDONLY;
 #endif
@@ -207,7 +213,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
     batch.reserve(kBatchLines);
     buf.resize(kBuffer);
   } catch (const std::exception &) {
-    *error = "not enough memory";
+    *error = kNoMemory;
     return false;
   }
   std::uint64_t line_no = 0;
@@ -240,7 +246,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
           chunk.resize(kBuffer);
           rest = RestOfLine(fd, kMaxKey + 1 - used, &chunk, error);
         } catch (const std::exception &) {
-          *error = "not enough memory";
+          *error = kNoMemory;
         }
         if (rest < 0) return false;
         if (used + static_cast<std::uint64_t>(rest) > kMaxKey) {
