@@ -54,11 +54,13 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
     for (std::vector<std::uint32_t> &v : values_) v.resize(base);
     return false;
   }
-  // The four columns in parallel, when the batch is large enough to pay
-  // for starting threads.
+  // The four columns in parallel, when the batch is large enough (in keys
+  // or in bytes) to pay for starting threads.
+  std::uint64_t bytes = 0;
+  for (std::string_view key : keys) bytes += key.size();
   bool all[kNumFunctions];
   std::fill_n(all, kNumFunctions, true);
-  ForEachChosen(all, keys.size() >= 4096, [&](int f) {
+  ForEachChosen(all, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
     std::uint32_t *v = values_[f].data() + base;
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < keys.size(); i++) v[i] = Hash(kFunctions[f], keys[i]);
