@@ -8,6 +8,7 @@ import shlex
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 HAMHASH = shlex.split(os.environ.get("HAMHASH", "hamhash"))
@@ -66,6 +67,12 @@ class Case(unittest.TestCase):
         path = os.path.join(self.dir.name, name)
         with open(path, "wb") as f:
             f.write(content)
+        return path
+
+    def sparse(self, name, size):
+        """A file of size zero bytes that takes no room."""
+        path = self.file(name, b"")
+        os.truncate(path, size)
         return path
 
     def assertRun(self, args, out, status=0, stdin=b"", err=b""):
@@ -204,6 +211,169 @@ class LongestKey(Case):
         path = self.file("longest", b"")
         os.truncate(path, 0xFFFFFFFF)
         self.assertRun(["-f", "3,4,5", path], "00000000 00000000 00000000  %s\n" % path)
+
+
+def fd_position(pid, path):
+    """The offset of pid's descriptor on path, or None."""
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            if os.readlink("/proc/%d/fd/%s" % (pid, fd)) == path:
+                with open("/proc/%d/fdinfo/%s" % (pid, fd)) as info:
+                    return int(info.readline().split()[1])
+        except OSError:
+            pass
+    return None
+
+
+def mapped(pid, path):
+    with open("/proc/%d/maps" % pid) as maps:
+        return path in maps.read()
+
+
+EMULATED = len(HAMHASH) > 1
+
+
+class Hostile(Case):
+    def shrink_while_read(self, args, path, busy):
+        """Runs hamhash with args, stops it once busy(pid) says it is inside
+        path, cuts path to nothing, lets it go on, and returns its status,
+        output and messages."""
+        p = subprocess.Popen(HAMHASH + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 20
+        while p.poll() is None and time.monotonic() < deadline:
+            try:
+                if busy(p.pid):
+                    break
+            except OSError:
+                pass
+        p.send_signal(signal.SIGSTOP)
+        os.truncate(path, 0)
+        p.send_signal(signal.SIGCONT)
+        out, err = p.communicate()
+        return p.returncode, out.decode(), err
+
+    def test_file_changed_while_being_read(self):
+        other = self.file("other", b"abc")
+        big = os.path.join(self.dir.name, "big")
+        lines = b"".join(b"key%d\n" % i for i in range(1 << 20))
+        reading = lambda pid: (fd_position(pid, big) or 0) > 0
+        for args, make, busy, out in [
+            (["-f", "2"], lambda: self.sparse("big", 1 << 30), lambda pid: mapped(pid, big),
+             line(b"abc", other, [func2])),
+            ([], lambda: self.sparse("big", 1 << 30), lambda pid: mapped(pid, big),
+             line(b"abc", other)),
+            (["-l", "-f", "3"], lambda: self.file("big", lines), reading, None),
+            (["stats", "--json"], lambda: self.file("big", lines), reading, None),
+        ]:
+            with self.subTest(args=args):
+                # Tried again (a few times at most) when hamhash had read all
+                # of the file before it was cut.
+                for attempt in range(10):
+                    make()
+                    status, stdout, err = self.shrink_while_read(args + [big, other], big, busy)
+                    if status != 0:
+                        break
+                self.assertEqual(status, 1, err)
+                self.assertIn(b"hamhash: %s: file changed while being read\n" % big.encode(), err)
+                if out is not None:
+                    self.assertEqual(stdout, out)
+                elif args[0] == "-l":
+                    self.assertTrue(stdout.endswith(line(b"abc", "abc", [func3])), stdout[-200:])
+                else:
+                    self.assertGreater(json.loads(stdout)["keys"], 0)
+
+    def test_files_whose_size_reads_zero(self):
+        with open("/proc/version", "rb") as f:
+            version = f.read()
+        self.assertEqual(os.stat("/proc/version").st_size, 0)
+        self.assertRun(["/proc/version"], line(version, "/proc/version"))
+        with open("/proc/version", "rb") as f:
+            r = subprocess.run(HAMHASH + ["-f", "4"], stdin=f, capture_output=True)
+        self.assertEqual(r.stdout.decode(), line(version, "-", [func4]))
+        self.assertRun(["-l", "-f", "5", "/proc/version"], line(version.rstrip(b"\n"),
+                                                                 version.rstrip(b"\n").decode(),
+                                                                 [func5]))
+        if not EMULATED:  # qemu reads its own memory, not the guest's
+            self.assertRun(["/proc/self/mem", "/proc/version"], line(version, "/proc/version"),
+                           status=1, err=b"hamhash: /proc/self/mem: Input/output error\n")
+
+    def test_standard_input_from_its_offset(self):
+        text = bytes(range(256)) * 40 + b"\nsecond\nthird"
+        path = self.file("in", text)
+        cases = [(["-f", "3"], 1, line(text[1:], "-", [func3])),
+                 (["-f", "3"], 4097, line(text[4097:], "-", [func3])),
+                 (["-f", "3", "-", "-"], 0, line(text, "-", [func3]) + line(b"", "-", [func3])),
+                 (["-f", "3", "-", "-"], len(text), 2 * line(b"", "-", [func3])),
+                 (["-l", "-f", "4"], len(text) - 12, line(b"second", "second", [func4]) +
+                  line(b"third", "third", [func4])),
+                 (["-l", "-f", "4", "-", "-"], len(text) - 5, line(b"third", "third", [func4]))]
+        for args, at, out in cases:
+            with self.subTest(args=args, at=at), open(path, "rb", buffering=0) as f:
+                f.seek(at)
+                r = subprocess.run(HAMHASH + args, stdin=f, capture_output=True)
+                self.assertEqual((r.stdout.decode(), r.returncode), (out, 0), r.stderr)
+                self.assertEqual(f.tell(), len(text))
+        with open(path, "rb", buffering=0) as f:
+            f.seek(len(text) - 12)
+            r = subprocess.run(HAMHASH + ["stats", "--json"], stdin=f, capture_output=True)
+        self.assertEqual(json.loads(r.stdout)["keys"], 2)
+
+    def test_closed_standard_descriptors(self):
+        k1 = self.file("k1", b"abc")
+        for args, out in [(["-f", "3", k1, "-"], line(b"abc", k1, [func3])),
+                          (["-l", "-f", "3", k1, "-"], line(b"abc", "abc", [func3]))]:
+            with self.subTest(args=args):
+                r = subprocess.run(HAMHASH + args, capture_output=True,
+                                   preexec_fn=lambda: os.close(0))
+                self.assertEqual((r.stdout.decode(), r.returncode), (out, 1), r.stderr)
+                self.assertEqual(r.stderr, b"hamhash: -: Bad file descriptor\n")
+
+    def test_stop_after_a_write_error(self):
+        with open("/dev/full", "wb") as full:
+            yes = subprocess.Popen(["yes"], stdout=subprocess.PIPE)
+            try:
+                r = subprocess.run(HAMHASH + ["-l"], stdin=yes.stdout, stdout=full,
+                                   stderr=subprocess.PIPE, timeout=120)
+            finally:
+                yes.kill()
+                yes.wait()
+                yes.stdout.close()
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, b"hamhash: write error: No space left on device\n")
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_out_of_memory(self):
+        limit = ["prlimit", "--as=%d" % (200 << 20)]
+        if subprocess.run(limit + HAMHASH + ["--version"], capture_output=True).returncode != 0:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        r = subprocess.run(limit + HAMHASH + ["stats", "-b", "16777216"], capture_output=True)
+        self.assertEqual((r.stdout, r.returncode), (b"", 1), r.stderr)
+        self.assertIn(b"hamhash: not enough memory", r.stderr)
+        # A line longer than the memory left, in a file and from a pipe; the
+        # next operand is still read.
+        long = self.sparse("long", 300 << 20)
+        k1 = self.file("k1", b"abc\n")
+        for args in (["-l", long, k1], ["-l", "-", k1]):
+            with self.subTest(args=args), open(long, "rb") as f:
+                r = subprocess.run(limit + HAMHASH + args, stdin=f, capture_output=True)
+                self.assertEqual((r.stdout.decode(), r.returncode), (line(b"abc", "abc"), 1),
+                                 r.stderr)
+                self.assertRegex(r.stderr, rb"^hamhash: [^\n]*: line 1: too long to hold in memory\n$")
+
+
+class LongLines(Case):
+    def test_long_line_from_a_pipe_is_split_in_linear_time(self):
+        # 400 MiB: quadratic splitting takes over a minute, linear a few seconds.
+        head = subprocess.Popen(["head", "-c", str(400 << 20), "/dev/zero"], stdout=subprocess.PIPE)
+        try:
+            r = subprocess.run(HAMHASH + ["stats", "--json"], stdin=head.stdout,
+                               capture_output=True, timeout=30)
+        finally:
+            head.kill()
+            head.wait()
+            head.stdout.close()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json.loads(r.stdout)["keys"], 1)
 
 
 class Stats(Case):

@@ -5,8 +5,11 @@
 #include <hash_ext.h>
 
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 namespace hamhash {
 
@@ -31,6 +34,26 @@ inline constexpr const char *kTooLong =
 
 inline std::uint32_t Hash(const Function &f, std::string_view key) {
   return f.fn(key.data(), static_cast<u_int32_t>(key.size()));
+}
+
+// Runs body(f) for each chosen function f: each but the first in a thread
+// of its own when parallel, and in the calling thread whatever no thread
+// could be started for.  body must not throw.
+template <typename Body>
+void ForEachChosen(const bool *chosen, bool parallel, const Body &body) {
+  std::thread threads[kNumFunctions];
+  bool first = true;
+  for (int f = 0; f < kNumFunctions; f++) {
+    if (!chosen[f] || std::exchange(first, false) || !parallel) continue;
+    try {
+      threads[f] = std::thread([&body, f] { body(f); });
+    } catch (const std::exception &) {  // out of threads or memory: run it below
+    }
+  }
+  for (int f = 0; f < kNumFunctions; f++)
+    if (chosen[f] && !threads[f].joinable()) body(f);
+  for (std::thread &t : threads)
+    if (t.joinable()) t.join();
 }
 
 }  // namespace hamhash

@@ -1,6 +1,8 @@
 #include "input.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include "functions.h"
 
@@ -18,10 +21,56 @@ namespace hamhash {
 namespace {
 
 constexpr std::size_t kBatchLines = 1 << 16;
+constexpr std::size_t kBuffer = 1 << 20;
+// A key at least this long is hashed by the chosen functions in parallel:
+// below it, starting threads costs more than it saves.
+constexpr std::size_t kParallelKey = 1 << 20;
 // What is said when a key fits the 32-bit length but not this host's memory.
 constexpr const char *kNoRoom = "too long to hold in memory";
+constexpr const char *kChanged = "file changed while being read";
+constexpr const char *kNoMemory = "not enough memory";
 
 std::string Reason(int err) { return std::strerror(err); }
+
+// Where this thread's SIGBUS handler jumps back to, inside Guarded.
+thread_local sigjmp_buf *bus_guard = nullptr;
+
+// A fault on a mapped page past the end of a file that shrank jumps back to
+// the guard; any other SIGBUS kills the command as if it had no handler.
+void OnBusError(int sig, siginfo_t *info, void *) {
+  if (bus_guard != nullptr && info->si_code > 0) siglongjmp(*bus_guard, 1);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Installs OnBusError, once.
+void CatchBusErrors() {
+  static const bool installed = [] {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnBusError;
+    // NODEFER: SIGBUS is not left blocked after the handler jumps out.
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    return sigaction(SIGBUS, &sa, nullptr) == 0;
+  }();
+  static_cast<void>(installed);
+}
+
+// Runs body, which reads mapped memory and leaves nothing to undo if it is
+// cut short; false if it raised SIGBUS.  Safe in any number of threads.
+template <typename Body>
+bool Guarded(const Body &body) {
+  CatchBusErrors();
+  sigjmp_buf here;
+  if (sigsetjmp(here, 0) != 0) {
+    bus_guard = nullptr;
+    return false;
+  }
+  bus_guard = &here;
+  body();
+  bus_guard = nullptr;
+  return true;
+}
 
 // Reads what is left of fd onto the end of *out; false with *error on a
 // read error, or once *out would be longer than limit.
@@ -48,15 +97,39 @@ bool ReadAll(int fd, std::string *out, std::uint64_t limit, std::string *error) 
   }
 }
 
-// Maps a regular file of size bytes; nullptr when it cannot be mapped
-// (empty, or larger than this host's address space).
-void *Map(int fd, std::uint64_t size) {
-  if (size == 0 || size > SIZE_MAX) return nullptr;
-  void *p = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
-  return p == MAP_FAILED ? nullptr : p;
+// How many bytes, up to limit, lie from fd's offset to the next "\n" or the
+// end, read ahead without moving the offset; -1 with *error on a read error.
+std::int64_t RestOfLine(int fd, std::uint64_t limit, std::string *buf, std::string *error) {
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  std::uint64_t len = 0;
+  while (len < limit) {
+    const ssize_t n = pread(fd, &(*buf)[0], buf->size(), at + static_cast<off_t>(len));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = Reason(errno);
+      return -1;
+    }
+    const void *nl = std::memchr(buf->data(), '\n', static_cast<std::size_t>(n));
+    if (nl != nullptr)
+      return static_cast<std::int64_t>(len) + (static_cast<const char *>(nl) - buf->data());
+    if (n == 0) break;
+    len += static_cast<std::uint64_t>(n);
+  }
+  return static_cast<std::int64_t>(std::min(len, limit));
 }
 
 }  // namespace
+
+void ReserveStandardDescriptors() {
+#ifdef O_PATH
+  const int flags = O_PATH;  // reads and writes on it fail with EBADF
+#else
+  const int flags = O_RDONLY;
+#endif
+  // open() takes the lowest free number, so each closed one in turn.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) static_cast<void>(open("/dev/null", flags));
+}
 
 int OpenInput(const std::string &name, std::string *error) {
   int fd = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -83,79 +156,117 @@ WholeInput::~WholeInput() {
 
 bool WholeInput::Read(int fd, std::string *error) {
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0));
     if (size > kMaxKey) {
       *error = kTooLong;
       return false;
     }
-    map_ = Map(fd, size);
-    if (map_ != nullptr || size == 0) {
-      map_len_ = static_cast<std::size_t>(size);
-      data_ = std::string_view(static_cast<const char *>(map_), map_len_);
-      return true;
+    if (size == 0) return true;
+    // mmap takes an offset on a page boundary: map from the page below.
+    const auto skip = static_cast<std::size_t>(at % sysconf(_SC_PAGESIZE));
+    if (size + skip <= SIZE_MAX) {
+      const auto len = static_cast<std::size_t>(size) + skip;
+      void *p = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, at - static_cast<off_t>(skip));
+      if (p != MAP_FAILED) {
+        fd_ = fd;
+        end_ = static_cast<std::uint64_t>(st.st_size);
+        map_ = p;
+        map_len_ = len;
+        data_ = std::string_view(static_cast<const char *>(p) + skip, len - skip);
+        lseek(fd, st.st_size, SEEK_SET);
+        return true;
+      }
     }
   }
-  // Pipes, terminals, and files that will not map: read them to the end.
+  // Pipes, terminals, files whose size reads 0 and files that will not map:
+  // read them to the end.
   if (!ReadAll(fd, &copy_, kMaxKey, error)) return false;
   data_ = copy_;
   return true;
 }
 
-bool ReadLines(int fd, const std::function<void(const std::vector<std::string_view> &)> &on_batch,
-               const std::function<void(std::uint64_t line)> &on_too_long, std::string *error) {
-  std::vector<std::string_view> batch;
-  std::uint64_t line_no = 0;
-  // Splits text into lines; the part after the last "\n" is returned, not
-  // handed on, unless at_end.
-  auto split = [&](std::string_view text, bool at_end) {
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t nl = text.find('\n', start);
-      if (nl == std::string_view::npos && !(at_end && start < text.size())) break;
-      const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-      line_no++;
-      if (end - start > kMaxKey) {
-        on_too_long(line_no);
-      } else {
-        batch.push_back(text.substr(start, end - start));
-      }
-      if (batch.size() == kBatchLines) {
-        on_batch(batch);
-        batch.clear();
-      }
-      if (nl == std::string_view::npos) break;
-      start = nl + 1;
-    }
-    if (!batch.empty()) on_batch(batch);
-    batch.clear();
-    return text.substr(std::min(start, text.size()));
-  };
-
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (void *p = Map(fd, size)) {
-      split(std::string_view(static_cast<const char *>(p), static_cast<std::size_t>(size)), true);
-      munmap(p, static_cast<std::size_t>(size));
-      return true;
+bool WholeInput::Hash(const bool *chosen, std::uint32_t *values, std::string *error) const {
+  bool read[kNumFunctions] = {};  // each written by its own thread
+  ForEachChosen(chosen, data_.size() >= kParallelKey, [&](int f) {
+    read[f] = Guarded([&] { values[f] = hamhash::Hash(kFunctions[f], data_); });
+  });
+  for (int f = 0; f < kNumFunctions; f++) {
+    if (chosen[f] && !read[f]) {
+      struct stat st {};
+      const bool shrank = fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < end_;
+      *error = shrank ? kChanged : Reason(EIO);
+      return false;
     }
   }
+  return true;
+}
 
-  // A stream: read a buffer-full at a time; a line that does not fit the
-  // buffer grows it.
-  std::string buf(1 << 20, '\0');
-  std::size_t used = 0;
-  bool skipping = false;  // inside a line too long to be a key
+bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
+               const std::function<void(std::uint64_t line)> &on_too_long, std::string *error) {
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::vector<std::string_view> batch;
+  std::string buf;
+  try {
+    batch.reserve(kBatchLines);
+    buf.resize(kBuffer);
+  } catch (const std::exception &) {
+    *error = kNoMemory;
+    return false;
+  }
+  std::uint64_t line_no = 0;
+  std::size_t start = 0;  // where the line being read starts in buf
+  std::size_t used = 0;   // bytes in buf
+  bool skipping = false;  // the line being read is too long to be a key
+  auto too_long = [&] {
+    on_too_long(++line_no);
+    skipping = true;
+    start = used = 0;
+    buf.resize(kBuffer);  // and give back the memory that held it
+    buf.shrink_to_fit();
+  };
   for (;;) {
-    if (used == buf.size()) {
-      try {
-        buf.resize(buf.size() * 2);
-      } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-        *error = "line " + std::to_string(line_no + 1) + ": " + kNoRoom;
-        return false;
+    if (used == buf.size() && start > 0) {
+      std::memmove(&buf[0], &buf[start], used - start);
+      used -= start;
+      start = 0;
+    } else if (used == buf.size()) {  // the line fills the buffer
+      const off_t at = lseek(fd, 0, SEEK_CUR);
+      if (used > kMaxKey) {
+        too_long();
+      } else if (regular && at >= 0 &&
+                 used + static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0)) > kMaxKey) {
+        // A file large enough to hold a line too long to be a key: measure
+        // the line first rather than hold 4 GiB of it.
+        std::string chunk;
+        std::int64_t rest = -1;
+        try {
+          chunk.resize(kBuffer);
+          rest = RestOfLine(fd, kMaxKey + 1 - used, &chunk, error);
+        } catch (const std::exception &) {
+          *error = kNoMemory;
+        }
+        if (rest < 0) return false;
+        if (used + static_cast<std::uint64_t>(rest) > kMaxKey) {
+          lseek(fd, rest, SEEK_CUR);
+          too_long();
+        }
+      }
+      if (!skipping) {
+        const std::uint64_t want =
+            std::min<std::uint64_t>(2 * std::uint64_t{buf.size()}, kMaxKey + 1);
+        try {
+          if (want > SIZE_MAX) throw std::length_error("");
+          buf.resize(static_cast<std::size_t>(want));
+        } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
+          *error = "line " + std::to_string(line_no + 1) + ": " + kNoRoom;
+          return false;
+        }
       }
     }
+    const std::size_t from = used;  // [start, from) holds no "\n"
     const ssize_t n = read(fd, &buf[used], buf.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -163,28 +274,34 @@ bool ReadLines(int fd, const std::function<void(const std::vector<std::string_vi
       return false;
     }
     used += static_cast<std::size_t>(n);
-    std::string_view text(buf.data(), used);
-    if (skipping) {
-      const std::size_t nl = text.find('\n');
-      if (nl == std::string_view::npos) {
-        used = 0;
-        if (n == 0) return true;
-        continue;
+    for (std::size_t scan = from;;) {
+      const auto *nl = static_cast<const char *>(std::memchr(&buf[scan], '\n', used - scan));
+      if (nl == nullptr && !(n == 0 && start < used)) break;
+      const std::size_t end = nl == nullptr ? used : static_cast<std::size_t>(nl - buf.data());
+      if (skipping) {
+        skipping = false;
+      } else {
+        line_no++;
+        batch.emplace_back(&buf[start], end - start);
       }
-      text.remove_prefix(nl + 1);
-      skipping = false;
+      start = scan = nl == nullptr ? used : end + 1;
+      if (batch.size() == kBatchLines) {
+        if (!on_batch(batch)) return true;
+        batch.clear();
+      }
     }
-    const std::string_view rest = split(text, n == 0);
-    if (n == 0) return true;
-    if (rest.size() > kMaxKey) {
-      on_too_long(++line_no);
-      skipping = true;
-      used = 0;
-      continue;
+    if (!batch.empty()) {
+      if (!on_batch(batch)) return true;
+      batch.clear();
     }
-    std::memmove(&buf[0], rest.data(), rest.size());
-    used = rest.size();
+    if (skipping) start = used = 0;
+    if (n == 0) break;
   }
+  if (regular && lseek(fd, 0, SEEK_CUR) < st.st_size) {
+    *error = kChanged;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace hamhash

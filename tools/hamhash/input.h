@@ -10,6 +10,11 @@
 
 namespace hamhash {
 
+// Puts a descriptor that cannot be read or written on each of 0, 1 and 2
+// that is closed, so that no file opened later takes its number: "-" then
+// fails with EBADF rather than reading some other file.  Call it first.
+void ReserveStandardDescriptors();
+
 // Opens NAME for reading ("-" is standard input).  Returns the descriptor,
 // or -1 with the reason in *error (a directory is refused here).
 int OpenInput(const std::string &name, std::string *error);
@@ -17,8 +22,10 @@ int OpenInput(const std::string &name, std::string *error);
 // Closes what OpenInput opened (standard input stays open).
 void CloseInput(int fd);
 
-// The whole content of an open input as one key: a regular file is mapped,
-// anything else read to its end.  Longer than a key can be is an error.
+// The whole content of an open input, from its current offset to its end,
+// as one key; the offset is left at the end.  A regular file is mapped, not
+// copied; anything else, and a file whose size reads 0 (as in /proc), is
+// read to its end.  Longer than a key can be is an error.
 class WholeInput {
  public:
   WholeInput() = default;
@@ -29,7 +36,16 @@ class WholeInput {
   bool Read(int fd, std::string *error);
   std::string_view data() const { return data_; }
 
+  // values[f] = function f over data() for each chosen f, the functions in
+  // parallel threads when the key is large enough to pay for them.  False,
+  // with *error, when the mapped file shrank under the hash or its pages
+  // could not be read: that raises SIGBUS, which is caught.  Hash a mapped
+  // key only through this, with the descriptor still open.
+  bool Hash(const bool *chosen, std::uint32_t *values, std::string *error) const;
+
  private:
+  int fd_ = -1;
+  std::uint64_t end_ = 0;  // the file's size when it was mapped
   void *map_ = nullptr;
   std::size_t map_len_ = 0;
   std::string copy_;
@@ -38,11 +54,13 @@ class WholeInput {
 
 // Hands the lines of fd, each without its "\n" (a "\r" before it stays), to
 // on_batch a buffer-full at a time, so memory is bounded by the longest
-// line, not the input.  A last line without "\n" counts; an input that ends
-// with "\n" has no empty line after it.  A line longer than a key can be is
-// skipped and its number given to on_too_long.  False, with *error, when
-// reading fails.
-bool ReadLines(int fd, const std::function<void(const std::vector<std::string_view> &)> &on_batch,
+// line, not the input; on_batch returns false to stop reading.  A last line
+// without "\n" counts; an input that ends with "\n" has no empty line after
+// it.  A line longer than a key can be is skipped and its number given to
+// on_too_long.  False, with *error, when reading fails, when a line does not
+// fit in memory, or when a regular file ends before the size it had at the
+// start (it shrank while being read).
+bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
                const std::function<void(std::uint64_t line)> &on_too_long, std::string *error);
 
 }  // namespace hamhash

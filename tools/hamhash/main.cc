@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,7 @@ const char kHelp[] =
     "  or:  hamhash [-f LIST] [-d] -l [FILE]...   each line of each FILE is a key\n"
     "  or:  hamhash stats [-b BUCKETS] [--json] [FILE]...\n"
     "Print the key hash values __ham_func2 to __ham_func5 of each key.\n"
-    "With no FILE, or when FILE is -, read standard input.\n"
+    "With no FILE, or when FILE is -, read standard input (from its offset).\n"
     "\n"
     "  -f, --function=LIST  the functions to print: 2, 3, 4, 5, a comma list\n"
     "                       such as 3,5, or all (the default); values are always\n"
@@ -102,9 +104,13 @@ struct Printer {
   bool decimal = false;
 
   void Print(std::string_view key, std::string_view name) const {
-    std::uint32_t values[kNumFunctions];
+    std::uint32_t values[kNumFunctions] = {};
     for (int f = 0; f < kNumFunctions; f++)
-      values[f] = chosen[f] ? hamhash::Hash(hamhash::kFunctions[f], key) : 0;
+      if (chosen[f]) values[f] = hamhash::Hash(hamhash::kFunctions[f], key);
+    Print(values, name);
+  }
+
+  void Print(const std::uint32_t *values, std::string_view name) const {
     hamhash::Emit(hamhash::FormatLine(values, chosen, decimal, name));
   }
 };
@@ -176,19 +182,35 @@ int Stats(int argc, char **argv) {
   std::vector<std::string> names(argv + optind, argv + argc);
   if (names.empty()) names.emplace_back("-");
 
-  hamhash::Stats stats(static_cast<std::uint32_t>(buckets));
+  std::unique_ptr<hamhash::Stats> table;
+  try {
+    table = std::make_unique<hamhash::Stats>(static_cast<std::uint32_t>(buckets));
+  } catch (const std::bad_alloc &) {
+    Complain("not enough memory for " + std::to_string(buckets) + " buckets");
+    return 1;
+  }
+  hamhash::Stats &stats = *table;
   const bool progress = isatty(STDERR_FILENO) != 0;
   std::uint64_t shown = 0;
+  bool full = false;  // no memory left for more keys: the figures cannot be had
   int status = ForEachInput(names, [&](const std::string &name, int fd) {
+    if (full) return 1;
     return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-      stats.Add(batch);
+      if (!stats.Add(batch)) {
+        Complain(name + ": not enough memory for " + std::to_string(stats.keys() + batch.size()) +
+                 " keys");
+        full = true;
+        return false;
+      }
       if (progress && stats.keys() >= shown + 1000000) {
         shown = stats.keys();
         std::fprintf(stderr, "\rhamhash: %llu keys", static_cast<unsigned long long>(shown));
       }
+      return true;
     });
   });
   if (shown != 0) std::fputs("\r\033[K", stderr);
+  if (full) return 1;
   const std::vector<hamhash::Spread> spread = stats.Finish();
   const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
                                 : FormatTable(stats.keys(), stats.buckets(), spread);
@@ -196,9 +218,7 @@ int Stats(int argc, char **argv) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int Main(int argc, char **argv) {
   opterr = 0;
   if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return Stats(argc - 1, argv + 1);
 
@@ -250,17 +270,34 @@ int main(int argc, char **argv) {
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
       if (lines)
         return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-          for (std::string_view key : batch) printer.Print(key, key);
+          for (std::string_view key : batch) {
+            printer.Print(key, key);
+            if (hamhash::OutputFailed()) return false;
+          }
+          return true;
         });
       hamhash::WholeInput whole;
+      std::uint32_t values[kNumFunctions] = {};
       std::string error;
-      if (!whole.Read(fd, &error)) {
+      if (!whole.Read(fd, &error) || !whole.Hash(printer.chosen, values, &error)) {
         Complain(name + ": " + error);
         return 1;
       }
-      printer.Print(whole.data(), name);
+      printer.Print(values, name);
       return 0;
     });
   }
   return hamhash::FinishOutput() ? status : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  hamhash::ReserveStandardDescriptors();
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc &) {  // the few small allocations not caught where they are made
+    Complain("not enough memory");
+    return 1;
+  }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 
 namespace hamhash {
 
@@ -20,19 +21,54 @@ std::string Printf(const char *fmt, ...) {
   return buf;
 }
 
+// Sorts v: by radix, 11 bits a pass, when there is memory for a copy of
+// it, which is several times faster than comparisons; else in place.
+void Sort(std::vector<std::uint32_t> &v) {
+  std::vector<std::uint32_t> tmp;
+  try {
+    tmp.resize(v.size());
+  } catch (const std::exception &) {
+    std::sort(v.begin(), v.end());
+    return;
+  }
+  for (int shift = 0; shift < 32; shift += 11) {
+    std::size_t at[2049] = {};  // where each digit's values go
+    for (std::uint32_t x : v) at[((x >> shift) & 2047) + 1]++;
+    for (std::size_t d = 0; d < 2048; d++) at[d + 1] += at[d];
+    for (std::uint32_t x : v) tmp[at[(x >> shift) & 2047]++] = x;
+    v.swap(tmp);
+  }
+}
+
 }  // namespace
 
-void Stats::Add(const std::vector<std::string_view> &keys) {
-  keys_ += keys.size();
-  for (int f = 0; f < kNumFunctions; f++) {
-    std::vector<std::uint32_t> &v = values_[f];
-    const std::size_t base = v.size();
-    v.resize(base + keys.size());
+Stats::Stats(std::uint32_t buckets) : buckets_(buckets), spread_(kNumFunctions) {
+  for (Spread &s : spread_) s.loads.assign(buckets_, 0);
+}
+
+bool Stats::Add(const std::vector<std::string_view> &keys) {
+  const std::size_t base = values_[0].size();
+  try {
+    for (std::vector<std::uint32_t> &v : values_) v.resize(base + keys.size());
+  } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
+    for (std::vector<std::uint32_t> &v : values_) v.resize(base);
+    return false;
+  }
+  // The four columns in parallel, when the batch is large enough (in keys
+  // or in bytes) to pay for starting threads.
+  std::uint64_t bytes = 0;
+  for (std::string_view key : keys) bytes += key.size();
+  bool all[kNumFunctions];
+  std::fill_n(all, kNumFunctions, true);
+  ForEachChosen(all, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
+    std::uint32_t *v = values_[f].data() + base;
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < keys.size(); i++) v[base + i] = Hash(kFunctions[f], keys[i]);
+    for (std::size_t i = 0; i < keys.size(); i++) v[i] = Hash(kFunctions[f], keys[i]);
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     ns_[f] += took.count();
-  }
+  });
+  keys_ += keys.size();
+  return true;
 }
 
 std::vector<Spread> Stats::Finish() {
@@ -41,14 +77,15 @@ std::vector<Spread> Stats::Finish() {
   // A uniform hash into m = 2^32 values leaves m (1 - (1 - 1/m)^n) distinct.
   const double m = 4294967296.0;
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
-  std::vector<Spread> out;
-  for (int f = 0; f < kNumFunctions; f++) {
-    Spread s;
+  std::vector<Spread> out = std::move(spread_);
+  bool all[kNumFunctions];
+  std::fill_n(all, kNumFunctions, true);
+  ForEachChosen(all, keys() >= 4096, [&](int f) {
+    Spread &s = out[static_cast<std::size_t>(f)];
     s.name = kFunctions[f].name;
     std::vector<std::uint32_t> &v = values_[f];
-    s.loads.assign(buckets_, 0);
     for (std::uint32_t h : v) s.loads[h % buckets_]++;
-    std::sort(v.begin(), v.end());
+    Sort(v);
     s.distinct = static_cast<std::uint64_t>(std::unique(v.begin(), v.end()) - v.begin());
     s.collisions = keys() - s.distinct;
     s.expected_collisions = expected;
@@ -60,9 +97,8 @@ std::vector<Spread> Stats::Finish() {
     }
     s.chi2_per_df = keys() == 0 ? NAN : chi2 / mean / (buckets_ - 1);
     s.ns_per_key = keys() == 0 ? NAN : ns_[f] / n;
-    out.push_back(std::move(s));
     std::vector<std::uint32_t>().swap(v);
-  }
+  });
   return out;
 }
 

@@ -25,10 +25,14 @@ struct Spread {
 
 class Stats {
  public:
-  explicit Stats(std::uint32_t buckets) : buckets_(buckets) {}
+  // Takes the memory for the bucket loads at once (std::bad_alloc when
+  // there is too little), before any key is read.
+  explicit Stats(std::uint32_t buckets);
 
-  // Hashes a batch of keys with each function, timing each function.
-  void Add(const std::vector<std::string_view> &keys);
+  // Hashes a batch of keys with each function, the functions in parallel,
+  // timing each.  False, with nothing added, when there is no memory for
+  // their values.
+  bool Add(const std::vector<std::string_view> &keys);
 
   std::uint64_t keys() const { return keys_; }
   std::uint32_t buckets() const { return buckets_; }
@@ -41,6 +45,7 @@ class Stats {
   std::uint64_t keys_ = 0;
   std::vector<std::uint32_t> values_[kNumFunctions];
   double ns_[kNumFunctions] = {};
+  std::vector<Spread> spread_;
 };
 
 // The aligned table followed by a text histogram of bucket loads.

@@ -1,0 +1,185 @@
+// The hamhash command's input layer: keys from offsets, lines across buffer
+// boundaries, and files that shrink while they are read.
+#include "input.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "functions.h"
+
+namespace {
+
+using hamhash::kNumFunctions;
+
+class Input : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/hamhash_input_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path_ = name;
+  }
+  void TearDown() override { unlink(path_.c_str()); }
+
+  // Writes content to the file and opens it for reading.
+  int Open(const std::string &content) {
+    FILE *f = std::fopen(path_.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    return open(path_.c_str(), O_RDONLY);
+  }
+
+  std::string path_;
+};
+
+// Lines of lengths around the 1 MiB read buffer, some ending without "\n".
+std::vector<std::string> Cases() {
+  const std::size_t mib = 1 << 20;
+  std::vector<std::string> out;
+  for (std::size_t lead : {std::size_t{0}, mib - 3, mib - 1, mib, mib + 1}) {
+    std::string text(lead, 'a');
+    text += "\n\nb\r\n" + std::string(3 * mib + 5, 'c') + "\nd";
+    out.push_back(text);
+    out.push_back(text + "\n");
+  }
+  out.push_back("");
+  out.push_back("\n");
+  return out;
+}
+
+std::vector<std::string> Split(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> Lines(int fd, bool *read) {
+  std::vector<std::string> got;
+  std::string error;
+  *read = hamhash::ReadLines(
+      fd,
+      [&](const std::vector<std::string_view> &batch) {
+        got.insert(got.end(), batch.begin(), batch.end());
+        return true;
+      },
+      [](std::uint64_t) { ADD_FAILURE(); }, &error);
+  EXPECT_EQ(error, "");
+  return got;
+}
+
+TEST_F(Input, LinesFromFilesAndPipes) {
+  for (const std::string &text : Cases()) {
+    const int fd = Open(text);
+    bool read = false;
+    EXPECT_EQ(Lines(fd, &read), Split(text));
+    EXPECT_TRUE(read);
+    close(fd);
+
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::thread writer([&] {
+      // Small writes, so that lines arrive in many pieces.
+      for (std::size_t at = 0; at < text.size(); at += 65536)
+        ASSERT_GT(write(p[1], text.data() + at, std::min<std::size_t>(65536, text.size() - at)), 0);
+      close(p[1]);
+    });
+    EXPECT_EQ(Lines(p[0], &read), Split(text));
+    EXPECT_TRUE(read);
+    writer.join();
+    close(p[0]);
+  }
+}
+
+TEST_F(Input, LinesStopWhenAsked) {
+  const int fd = Open(std::string(1 << 22, '\n'));
+  int batches = 0;
+  std::string error;
+  EXPECT_TRUE(hamhash::ReadLines(
+      fd, [&](const std::vector<std::string_view> &) { return ++batches < 2; },
+      [](std::uint64_t) {}, &error));
+  EXPECT_EQ(batches, 2);
+  close(fd);
+}
+
+TEST_F(Input, WholeKeyFromTheOffset) {
+  std::string content(3 * 4096 + 7, '\0');
+  for (std::size_t i = 0; i < content.size(); i++) content[i] = static_cast<char>(i * 31 + i / 7);
+  for (off_t at : {0, 1, 4095, 4096, 4097, 3 * 4096 + 6, 3 * 4096 + 7, 3 * 4096 + 100}) {
+    SCOPED_TRACE(at);
+    const int fd = Open(content);
+    ASSERT_EQ(lseek(fd, at, SEEK_SET), at);
+    hamhash::WholeInput whole;
+    std::string error;
+    ASSERT_TRUE(whole.Read(fd, &error)) << error;
+    const auto from = std::min(content.size(), static_cast<std::size_t>(at));
+    EXPECT_EQ(whole.data(), std::string_view(content).substr(from));
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), std::max<off_t>(at, static_cast<off_t>(content.size())));
+    close(fd);
+  }
+}
+
+// A mapped key whose file is cut short before it is hashed: every function,
+// each in its own thread, and several threads hashing the one key at once,
+// report the change and none is killed.
+TEST_F(Input, MappedFileThatShrinks) {
+  const int fd = Open(std::string(8 << 20, 'k'));
+  hamhash::WholeInput whole;
+  std::string error;
+  ASSERT_TRUE(whole.Read(fd, &error)) << error;
+  ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+  for (int only = -1; only < kNumFunctions; only++) {
+    SCOPED_TRACE(only);
+    bool chosen[kNumFunctions];
+    for (int f = 0; f < kNumFunctions; f++) chosen[f] = only < 0 || f == only;
+    std::uint32_t values[kNumFunctions];
+    EXPECT_FALSE(whole.Hash(chosen, values, &error));
+    EXPECT_EQ(error, "file changed while being read");
+  }
+  const bool all[kNumFunctions] = {true, true, true, true};
+  std::vector<std::thread> threads;
+  bool hashed[8];
+  for (bool &h : hashed)
+    threads.emplace_back([&] {
+      std::uint32_t values[kNumFunctions];
+      std::string why;
+      h = whole.Hash(all, values, &why);
+    });
+  for (std::thread &t : threads) t.join();
+  for (bool h : hashed) EXPECT_FALSE(h);
+  close(fd);
+}
+
+TEST_F(Input, LinesOfAFileThatShrinks) {
+  std::string content;
+  for (int i = 0; content.size() < (3 << 20); i++) content += std::to_string(i) + "\n";
+  const int fd = Open(content);
+  std::uint64_t lines = 0;
+  std::string error;
+  EXPECT_FALSE(hamhash::ReadLines(
+      fd,
+      [&](const std::vector<std::string_view> &batch) {
+        lines += batch.size();
+        return truncate(path_.c_str(), 0) == 0;
+      },
+      [](std::uint64_t) {}, &error));
+  EXPECT_EQ(error, "file changed while being read");
+  EXPECT_GT(lines, 0U);
+  close(fd);
+}
+
+}  // namespace
