@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "functions.h"
 #include "input.h"
 #include "output.h"
@@ -22,6 +23,8 @@ using hamhash::Complain;
 using hamhash::kNumFunctions;
 
 constexpr int kUsageError = 2;
+// Values of long options that have no short letter.
+enum { kHelpOpt = 256, kVersionOpt, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
 
 const char kHelp[] =
     "Usage: hamhash [-f LIST] [-d] [FILE]...      each FILE's whole content is one key\n"
@@ -64,7 +67,7 @@ const char kHelp[] =
 
 // --help and --version: text on stdout, and success only if it was written.
 int Info(const char *text) {
-  std::fputs(text, stdout);
+  hamhash::Emit(text);
   return hamhash::FinishOutput() ? 0 : 1;
 }
 
@@ -74,12 +77,34 @@ int Usage(const std::string &msg) {
   return kUsageError;
 }
 
-// What getopt_long found wrong with the option just read (its own messages
-// are off, so that they do not name the path the program was run by).
-int BadOption(char **argv) {
-  const std::string opt =
-      optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1]);
-  return Usage("bad option or missing argument: " + opt);
+// What getopt_long found wrong with the option just read (c is '?' or ':'),
+// in its own words, with what the user typed quoted.  Its own messages are
+// off: they name the path the program was run by and echo control bytes.
+// Long options have as value their short letter, or one above 255.
+int BadOption(int c, char **argv, const char *shorts, const option *longs) {
+  using hamhash::Quote;
+  const std::string typed = argv[optind - 1];
+  const bool is_long = optopt == 0 || optopt > 255 || std::strchr(shorts, optopt) != nullptr;
+  if (optopt != 0 && !(is_long && typed.rfind("--", 0) == 0)) {
+    const std::string letter = Quote(std::string(1, static_cast<char>(optopt)), true);
+    return Usage(c == ':' ? "option requires an argument -- " + letter
+                          : "invalid option -- " + letter);
+  }
+  const std::string name = typed.substr(2, typed.find('=') - 2);
+  std::string known;  // what optopt names, or what the typed name begins
+  int matches = 0;
+  for (const option *o = longs; o->name != nullptr; o++) {
+    if (optopt != 0 ? o->val == optopt : std::strncmp(o->name, name.c_str(), name.size()) == 0) {
+      known += std::string(" '--") + o->name + "'";
+      matches++;
+    }
+  }
+  if (optopt != 0)
+    return Usage("option" + known +
+                 (c == ':' ? " requires an argument" : " doesn't allow an argument"));
+  if (matches > 1)
+    return Usage("option " + Quote(typed, true) + " is ambiguous; possibilities:" + known);
+  return Usage("unrecognized option " + Quote(typed, true));
 }
 
 // "2", "3,5", "all": which of func2..func5 to print.
@@ -103,9 +128,8 @@ struct Printer {
 
   void Print(std::string_view key, std::string_view name) const {
     std::uint32_t values[kNumFunctions];
-    for (int f = 0; f < kNumFunctions; f++)
-      values[f] = chosen[f] ? hamhash::Hash(hamhash::kFunctions[f], key) : 0;
-    hamhash::Emit(hamhash::FormatLine(values, chosen, decimal, name));
+    hamhash::Values(key, chosen, values);
+    hamhash::EmitLine(values, chosen, decimal, name);
   }
 };
 
@@ -120,7 +144,7 @@ int ForEachInput(const std::vector<std::string> &names, Body body) {
     std::string error;
     const int fd = hamhash::OpenInput(name, &error);
     if (fd < 0) {
-      Complain(name + ": " + error);
+      Complain(name, error);
       status = 1;
       continue;
     }
@@ -139,12 +163,12 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
   const bool read = hamhash::ReadLines(
       fd, on_batch,
       [&](std::uint64_t line) {
-        Complain(name + ": line " + std::to_string(line) + ": " + hamhash::kTooLong);
+        Complain(name, "line " + std::to_string(line) + ": " + hamhash::kTooLong);
         status = 1;
       },
       &error);
   if (!read) {
-    Complain(name + ": " + error);
+    Complain(name, error);
     status = 1;
   }
   return status;
@@ -152,25 +176,26 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
 
 int Stats(int argc, char **argv) {
   static const option kLong[] = {{"buckets", required_argument, nullptr, 'b'},
-                                 {"json", no_argument, nullptr, 'j'},
-                                 {"help", no_argument, nullptr, 'h'},
+                                 {"json", no_argument, nullptr, kJsonOpt},
+                                 {"help", no_argument, nullptr, kHelpOpt},
                                  {nullptr, 0, nullptr, 0}};
   unsigned long buckets = 1024;
   bool json = false;
-  for (int c; (c = getopt_long(argc, argv, "b:", kLong, nullptr)) != -1;) {
+  static const char kShort[] = ":b:";
+  for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
     if (c == 'b') {
       char *end = nullptr;
       errno = 0;
       buckets = std::strtoul(optarg, &end, 10);
       if (errno != 0 || *optarg < '0' || *optarg > '9' || *end != '\0' || buckets < 2 ||
           buckets > (1UL << 24))
-        return Usage(std::string("bad bucket count '") + optarg + "': give 2 to 16777216");
-    } else if (c == 'j') {
+        return Usage("bad bucket count " + hamhash::Quote(optarg, true) + ": give 2 to 16777216");
+    } else if (c == kJsonOpt) {
       json = true;
-    } else if (c == 'h') {
+    } else if (c == kHelpOpt) {
       return Info(kHelp);
     } else {
-      return BadOption(argv);
+      return BadOption(c, argv, kShort, kLong);
     }
   }
   std::vector<std::string> names(argv + optind, argv + argc);
@@ -184,15 +209,16 @@ int Stats(int argc, char **argv) {
       stats.Add(batch);
       if (progress && stats.keys() >= shown + 1000000) {
         shown = stats.keys();
-        std::fprintf(stderr, "\rhamhash: %llu keys", static_cast<unsigned long long>(shown));
+        hamhash::Progress(std::to_string(shown) + " keys");
       }
     });
   });
-  if (shown != 0) std::fputs("\r\033[K", stderr);
+  hamhash::EndProgress();
   const std::vector<hamhash::Spread> spread = stats.Finish();
   const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
                                 : FormatTable(stats.keys(), stats.buckets(), spread);
-  if (!hamhash::Emit(text) || !hamhash::FinishOutput()) status = 1;
+  hamhash::Emit(text);
+  if (!hamhash::FinishOutput()) status = 1;
   return status;
 }
 
@@ -202,11 +228,14 @@ int main(int argc, char **argv) {
   opterr = 0;
   if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return Stats(argc - 1, argv + 1);
 
-  enum { kHelpOpt = 256, kVersionOpt };
   static const option kLong[] = {{"function", required_argument, nullptr, 'f'},
                                  {"decimal", no_argument, nullptr, 'd'},
                                  {"string", no_argument, nullptr, 's'},
                                  {"lines", no_argument, nullptr, 'l'},
+                                 {"check", no_argument, nullptr, 'c'},
+                                 {"quiet", no_argument, nullptr, kQuietOpt},
+                                 {"status", no_argument, nullptr, kStatusOpt},
+                                 {"strict", no_argument, nullptr, kStrictOpt},
                                  {"help", no_argument, nullptr, kHelpOpt},
                                  {"version", no_argument, nullptr, kVersionOpt},
                                  {nullptr, 0, nullptr, 0}};
@@ -214,12 +243,17 @@ int main(int argc, char **argv) {
   ParseFunctions("all", printer.chosen);
   bool strings = false;
   bool lines = false;
-  for (int c; (c = getopt_long(argc, argv, "f:dsl", kLong, nullptr)) != -1;) {
+  bool check = false;
+  hamhash::CheckOptions checking;
+  checking.chosen = printer.chosen;
+  const char *check_only = nullptr;  // an option that needs --check
+  static const char kShort[] = ":f:dslc";
+  for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
     switch (c) {
       case 'f':
         if (!ParseFunctions(optarg, printer.chosen))
-          return Usage(std::string("bad function list '") + optarg +
-                       "': give 2, 3, 4, 5, a comma list of them, or all");
+          return Usage("bad function list " + hamhash::Quote(optarg, true) +
+                       ": give 2, 3, 4, 5, a comma list of them, or all");
         break;
       case 'd':
         printer.decimal = true;
@@ -230,19 +264,49 @@ int main(int argc, char **argv) {
       case 'l':
         lines = true;
         break;
+      case 'c':
+        check = true;
+        break;
+      case kQuietOpt:
+        checking.quiet = true;
+        check_only = "--quiet";
+        break;
+      case kStatusOpt:
+        checking.status = true;
+        check_only = "--status";
+        break;
+      case kStrictOpt:
+        checking.strict = true;
+        check_only = "--strict";
+        break;
       case kHelpOpt:
         return Info(kHelp);
       case kVersionOpt:
         return Info("hamhash " HAMHASH_VERSION "\n");
       default:
-        return BadOption(argv);
+        return BadOption(c, argv, kShort, kLong);
     }
   }
   std::vector<std::string> operands(argv + optind, argv + argc);
   if (strings && lines) return Usage("-s and -l cannot be used together");
+  if (check && lines) return Usage("-c and -l cannot be used together");
+  if (!check && check_only != nullptr)
+    return Usage(std::string("the ") + check_only +
+                 " option is meaningful only when checking values");
 
   int status = 0;
-  if (strings) {
+  if (check) {
+    checking.decimal = printer.decimal;
+    checking.strings = strings;
+    if (operands.empty()) operands.emplace_back("-");
+    status = ForEachInput(operands, [&](const std::string &name, int fd) {
+      hamhash::Checker checker(checking);
+      const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
+        for (std::string_view line : batch) checker.Line(line);
+      });
+      return std::max(read, checker.Finish(name));
+    });
+  } else if (strings) {
     if (operands.empty()) return Usage("-s needs at least one KEY");
     for (const std::string &key : operands) printer.Print(key, key);
   } else {
@@ -255,7 +319,7 @@ int main(int argc, char **argv) {
       hamhash::WholeInput whole;
       std::string error;
       if (!whole.Read(fd, &error)) {
-        Complain(name + ": " + error);
+        Complain(name, error);
         return 1;
       }
       printer.Print(whole.data(), name);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace hamhash {
 
@@ -18,6 +19,40 @@ std::string Printf(const char *fmt, ...) {
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
   return buf;
+}
+
+// The number of distinct values in *v, whose order it changes; *scratch is
+// room for as many, kept from one call to the next.  A radix sort
+// by the high 16 bits (two passes of a byte, counted in one pass before)
+// leaves runs of a few values each, whose low halves a bitmap tells apart:
+// a fraction of the time std::sort takes on millions of values.
+std::uint64_t CountDistinct(std::vector<std::uint32_t> *v, std::vector<std::uint32_t> *scratch) {
+  scratch->resize(v->size());
+  std::size_t start[2][256] = {};
+  for (std::uint32_t x : *v) {
+    start[0][(x >> 16) & 255]++;
+    start[1][x >> 24]++;
+  }
+  for (int d = 0; d < 2; d++) {
+    std::size_t at = 0;
+    for (std::size_t &s : start[d]) at += std::exchange(s, at);
+    std::uint32_t *out = scratch->data();
+    for (std::uint32_t x : *v) out[start[d][(x >> (16 + 8 * d)) & 255]++] = x;
+    v->swap(*scratch);
+  }
+  std::uint64_t seen[1024] = {};  // the low halves of one run
+  std::uint64_t distinct = 0;
+  for (std::size_t i = 0, end; i < v->size(); i = end) {
+    const std::uint32_t high = (*v)[i] >> 16;
+    for (end = i; end < v->size() && (*v)[end] >> 16 == high; end++) {
+      std::uint64_t &word = seen[((*v)[end] & 0xffff) >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << ((*v)[end] & 63);
+      distinct += (word & bit) == 0;
+      word |= bit;
+    }
+    for (std::size_t j = i; j < end; j++) seen[((*v)[j] & 0xffff) >> 6] = 0;
+  }
+  return distinct;
 }
 
 }  // namespace
@@ -42,14 +77,15 @@ std::vector<Spread> Stats::Finish() {
   const double m = 4294967296.0;
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
   std::vector<Spread> out;
+  std::vector<std::uint32_t> scratch;
+  const bool power_of_two = (buckets_ & (buckets_ - 1)) == 0;
   for (int f = 0; f < kNumFunctions; f++) {
     Spread s;
     s.name = kFunctions[f].name;
     std::vector<std::uint32_t> &v = values_[f];
     s.loads.assign(buckets_, 0);
-    for (std::uint32_t h : v) s.loads[h % buckets_]++;
-    std::sort(v.begin(), v.end());
-    s.distinct = static_cast<std::uint64_t>(std::unique(v.begin(), v.end()) - v.begin());
+    for (std::uint32_t h : v) s.loads[power_of_two ? h & (buckets_ - 1) : h % buckets_]++;
+    s.distinct = CountDistinct(&v, &scratch);
     s.collisions = keys() - s.distinct;
     s.expected_collisions = expected;
     double chi2 = 0;
@@ -68,23 +104,26 @@ std::vector<Spread> Stats::Finish() {
 
 namespace {
 
-// Buckets counted by load: one row per load when loads are small, else
-// twelve equal ranges from the least to the largest load.
+// Buckets counted by load: one row per load when there are at most twelve
+// loads from the least to the largest, else at most twelve equal ranges
+// from the least load, the last one cut at the largest.
 std::string Histogram(const Spread &s) {
   const std::uint64_t lo = *std::min_element(s.loads.begin(), s.loads.end());
   const std::uint64_t hi = s.max_load;
-  const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(hi - lo + 1, 12));
-  const std::uint64_t width = (hi - lo + rows) / rows;
+  const std::uint64_t span = hi - lo + 1;
+  const std::uint64_t width = (span + 11) / 12;
+  const auto rows = static_cast<std::size_t>((span + width - 1) / width);
   std::vector<std::uint64_t> count(rows, 0);
   for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
   const std::uint64_t most = *std::max_element(count.begin(), count.end());
   std::string out = Printf("%s: buckets by load\n", s.name);
   for (std::size_t r = 0; r < rows; r++) {
     const std::uint64_t from = lo + r * width;
-    const std::string range = width == 1
+    const std::uint64_t to = std::min(from + width - 1, hi);
+    const std::string range = from == to
                                   ? Printf("%llu", static_cast<unsigned long long>(from))
                                   : Printf("%llu-%llu", static_cast<unsigned long long>(from),
-                                           static_cast<unsigned long long>(from + width - 1));
+                                           static_cast<unsigned long long>(to));
     const auto bar = static_cast<std::size_t>(
         std::llround(40.0 * static_cast<double>(count[r]) / static_cast<double>(most)));
     out += Printf("  %15s | %-40s %llu\n", range.c_str(), std::string(bar, '#').c_str(),
