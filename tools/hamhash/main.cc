@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +31,9 @@ const char kHelp[] =
     "Usage: hamhash [-f LIST] [-d] [FILE]...      each FILE's whole content is one key\n"
     "  or:  hamhash [-f LIST] [-d] -s KEY...      each KEY string is a key\n"
     "  or:  hamhash [-f LIST] [-d] -l [FILE]...   each line of each FILE is a key\n"
+    "  or:  hamhash -c [-f LIST] [-d] [-s] [FILE]...  check the values FILE lists\n"
     "  or:  hamhash stats [-b BUCKETS] [--json] [FILE]...\n"
-    "Print the key hash values __ham_func2 to __ham_func5 of each key.\n"
+    "Print or check the key hash values __ham_func2 to __ham_func5 of each key.\n"
     "With no FILE, or when FILE is -, read standard input.\n"
     "\n"
     "  -f, --function=LIST  the functions to print: 2, 3, 4, 5, a comma list\n"
@@ -42,6 +44,10 @@ const char kHelp[] =
     "  -l, --lines          each line is a key, without its \"\\n\"; a \"\\r\" before\n"
     "                       the \"\\n\" stays in the key, and a last line without\n"
     "                       \"\\n\" is a key too\n"
+    "  -c, --check          read lines of this command's output from the FILEs and\n"
+    "                       check each one's values: of the named file's content,\n"
+    "                       or with -s of the name itself; -f and -d say which\n"
+    "                       values the lines hold and how they are written\n"
     "      --help           print this help and exit\n"
     "      --version        print the version and exit\n"
     "\n"
@@ -51,19 +57,34 @@ const char kHelp[] =
     "escaped as \\n, \\r and \\\\, and its line starts with a backslash.  A key is at\n"
     "most 4294967295 bytes long.\n"
     "\n"
+    "With --check, each line's name is printed with OK or FAILED (FAILED open or\n"
+    "read when the file cannot be read), escaped as above; then warnings on stderr\n"
+    "count the values that did not match, the files that could not be read and the\n"
+    "lines that are not in the form above.  Blank lines and lines starting with #\n"
+    "are passed over.  VALUE  KEY lines of another program can be checked with -s.\n"
+    "      --quiet          print no OK lines\n"
+    "      --status         print nothing: the exit status tells\n"
+    "      --strict         fail when a line is improperly formatted\n"
+    "\n"
     "stats reads one key per line (as -l) and prints, for each function: keys,\n"
     "distinct values, collisions and the number a uniform 32-bit hash would\n"
     "expect; and, for BUCKETS buckets (default 1024, from 2 to 16777216; a key's\n"
     "bucket is its value modulo BUCKETS, its low bits for a power of two), the\n"
     "empty buckets, the largest bucket, the chi-square of the bucket loads per\n"
     "degree of freedom (about 1 for a good spread) and the time per key; then a\n"
-    "histogram of bucket loads for each function.\n"
+    "histogram of bucket loads for each function, from the least load to the\n"
+    "largest.\n"
     "  -b, --buckets=BUCKETS  the number of buckets\n"
     "      --json             print the figures as one JSON object instead\n"
     "A file named stats is hashed as ./stats.\n"
     "\n"
+    "Messages on stderr quote a file name as the shell would, with bytes that are\n"
+    "not printable written as $'\\n' or $'\\033'.\n"
+    "\n"
     "Exit status: 0 on success, 1 if a key could not be read or the output could\n"
-    "not be written, 2 for a usage error.\n";
+    "not be written (or, with --check, a value did not match, a listed file could\n"
+    "not be read, a list had no line of the right form, or with --strict a line\n"
+    "was improperly formatted), 2 for a usage error.\n";
 
 // --help and --version: text on stdout, and success only if it was written.
 int Info(const char *text) {
@@ -225,6 +246,7 @@ int Stats(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::setlocale(LC_CTYPE, "");  // which bytes of a name messages may show as they are
   opterr = 0;
   if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return Stats(argc - 1, argv + 1);
 

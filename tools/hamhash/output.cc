@@ -219,29 +219,37 @@ std::string Quote(std::string_view name, bool always) {
   if (!special && name.find('\'') != std::string_view::npos &&
       name.find_first_of("\"$`\\!") == std::string_view::npos)
     return "\"" + std::string(name) + "\"";
-  // Runs of printable text in '...', and each other byte as $'\n' or $'\033'.
+  // Runs of printable text in '...', runs of other bytes in $'...' as C
+  // escapes or three octal digits.
   std::string out;
-  std::size_t run = 0;
+  std::size_t run = 0;  // where the printable text not yet written starts
+  bool dollar = false;  // inside $'...'
   state = std::mbstate_t{};
   for (std::size_t i = 0; i < name.size();) {
     if (const std::size_t len = PrintableLength(name, i, &state)) {
+      if (dollar) {
+        out += '\'';
+        run = i;
+        dollar = false;
+      }
       i += len;
       continue;
     }
-    if (i > run || out.empty()) out += SingleQuoted(name.substr(run, i - run));
-    const auto c = static_cast<unsigned char>(name[i]);
+    if (!dollar) {
+      if (i > run || out.empty()) out += SingleQuoted(name.substr(run, i - run));
+      out += "$'";
+      dollar = true;
+    }
+    const auto c = static_cast<unsigned char>(name[i++]);
     static const char kC[] = "\a\b\t\n\v\f\r";
     const char *e = c != 0 ? std::strchr(kC, c) : nullptr;
-    char esc[8];
-    if (e != nullptr) {
-      std::snprintf(esc, sizeof esc, "$'\\%c'", "abtnvfr"[e - kC]);
-    } else {
-      std::snprintf(esc, sizeof esc, "$'\\%03o'", c);
-    }
+    char esc[5];
+    std::snprintf(esc, sizeof esc, e != nullptr ? "\\%c" : "\\%03o",
+                  e != nullptr ? "abtnvfr"[e - kC] : c);
     out += esc;
-    run = ++i;
   }
-  if (run < name.size()) out += SingleQuoted(name.substr(run));
+  if (dollar) return out + "'";
+  if (run < name.size() || name.empty()) out += SingleQuoted(name.substr(run));
   return out;
 }
 
