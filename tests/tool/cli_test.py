@@ -7,6 +7,7 @@ import os
 import pty
 import random
 import re
+import select
 import shlex
 import signal
 import subprocess
@@ -159,6 +160,20 @@ class Files(Case):
         pair = line(b"a", "a") + line(b"b", "b")
         self.assertEqual(r.stdout.decode(), pair + "hamhash: %s: No such file or directory\n"
                          % missing + pair)
+
+    def test_lines_reach_a_terminal_as_they_are_made(self):
+        leader, follower = pty.openpty()
+        self.addCleanup(os.close, leader)
+        p = subprocess.Popen(HAMHASH + ["-l", "-f", "5"], stdin=subprocess.PIPE, stdout=follower)
+        os.close(follower)
+        p.stdin.write(b"abc\n")
+        p.stdin.flush()
+        got = b""
+        while b"\n" not in got and select.select([leader], [], [], 60)[0]:
+            got += os.read(leader, 100)
+        p.stdin.close()
+        p.wait()
+        self.assertEqual(got, b"84f09160  abc\r\n")
 
     def test_escaped_names(self):
         a = self.file("new\nline", b"x")

@@ -129,7 +129,7 @@ void Put(const char *p, std::size_t n) {
     Flush();
     if (n >= sizeof buffer) return WriteAll(p, n);
   }
-  if (failed) return;
+  if (failed || n == 0) return;  // n 0: p may be null
   std::memcpy(buffer + used, p, n);
   used += n;
 }
