@@ -72,14 +72,11 @@ bool NeedsEscape(std::string_view name) {
   return false;
 }
 
-// Hands "[\]head NAME tail" to put(data, size) in pieces, NAME escaped.
+// Hands name to put(data, size) in pieces, with \n, \r and \ escaped.
 template <typename Put>
-void Assemble(std::string_view head, std::string_view name, std::string_view tail, Put put) {
-  const bool escape = NeedsEscape(name);
-  if (escape) put("\\", 1);
-  put(head.data(), head.size());
+void EscapeTo(std::string_view name, Put put) {
   std::size_t start = 0;
-  for (std::size_t i = 0; escape && i < name.size(); i++) {
+  for (std::size_t i = 0; i < name.size(); i++) {
     const char *sub = name[i] == '\n'   ? "\\n"
                       : name[i] == '\r' ? "\\r"
                       : name[i] == '\\' ? "\\\\"
@@ -90,6 +87,19 @@ void Assemble(std::string_view head, std::string_view name, std::string_view tai
     start = i + 1;
   }
   put(name.data() + start, name.size() - start);
+}
+
+// Hands "[\]head NAME tail" to put, NAME escaped if it needs to be.
+template <typename Put>
+void Assemble(std::string_view head, std::string_view name, std::string_view tail, Put put) {
+  const bool escape = NeedsEscape(name);
+  if (escape) put("\\", 1);
+  put(head.data(), head.size());
+  if (escape) {
+    EscapeTo(name, put);
+  } else {
+    put(name.data(), name.size());
+  }
   put(tail.data(), tail.size());
 }
 
@@ -186,8 +196,7 @@ void EmitName(std::string_view name, std::string_view tail) {
 
 std::string Escape(std::string_view name) {
   std::string out;
-  Assemble({}, name, {}, [&](const char *p, std::size_t n) { out.append(p, n); });
-  if (NeedsEscape(name)) out.erase(0, 1);  // the line's mark is not the name's
+  EscapeTo(name, [&](const char *p, std::size_t n) { out.append(p, n); });
   return out;
 }
 
