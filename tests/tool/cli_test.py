@@ -217,6 +217,12 @@ class Errors(Case):
                                stderr=subprocess.PIPE)
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"hamhash: write error: No space left on device", r.stderr)
+        # Said once, however much more there was to write.
+        keys = self.file("many", b"key\n" * 100000)
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run(HAMHASH + ["-l", keys, keys], stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, b"hamhash: write error: No space left on device\n"))
         # A closed pipe: killed by SIGPIPE as usual, or, with SIGPIPE ignored,
         # a write error; never a success.
         keys = self.file("keys", b"key\n" * 200000)
@@ -357,6 +363,8 @@ class Messages(Case):
                                     ("caf\u00e9", "C", "'caf'$'\\303\\251'"),
                                     ("a\u009bb", "C.UTF-8", "'a'$'\\302\\233''b'"),
                                     ("x\udcff", "C.UTF-8", "'x'$'\\377'")]:
+            if len(HAMHASH) > 1 and locale != "C":
+                continue  # an emulated target may not read the host's locale files
             with self.subTest(name=name, locale=locale):
                 r = subprocess.run(HAMHASH + [name], capture_output=True, cwd=self.dir.name,
                                    env=dict(os.environ, LC_ALL=locale))
