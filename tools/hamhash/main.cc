@@ -238,8 +238,7 @@ int Stats(int argc, char **argv) {
   const std::vector<hamhash::Spread> spread = stats.Finish();
   const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
                                 : FormatTable(stats.keys(), stats.buckets(), spread);
-  hamhash::Emit(text);
-  if (!hamhash::FinishOutput()) status = 1;
+  if (!hamhash::Emit(text) || !hamhash::FinishOutput()) status = 1;
   return status;
 }
 

@@ -200,9 +200,10 @@ std::string Escape(std::string_view name) {
   return out;
 }
 
-void Emit(std::string_view text) {
+bool Emit(std::string_view text) {
   Put(text.data(), text.size());
   EndLine();
+  return !failed;
 }
 
 bool OutputFailed() { return failed; }

@@ -25,10 +25,10 @@ void EmitName(std::string_view name, std::string_view tail);
 // The name with \n, \r and \ escaped as a result line shows it.
 std::string Escape(std::string_view name);
 
-// Writes text to stdout.  Output is gathered in one buffer and written with
-// write(2) when it fills, at the end of a line when stdout is a terminal,
-// before a message, and by FinishOutput.
-void Emit(std::string_view text);
+// Writes text to stdout; false when output has failed.  Output is gathered
+// in one buffer and written with write(2) when it fills, at the end of a
+// line when stdout is a terminal, before a message, and by FinishOutput.
+bool Emit(std::string_view text);
 
 // True once a write to stdout has failed (said once, as "write error: ...");
 // nothing is written after that.
