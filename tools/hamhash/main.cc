@@ -63,7 +63,7 @@ const char kHelp[] =
     "lines that are not in the form above.  Blank lines and lines starting with #\n"
     "are passed over.  VALUE  KEY lines of another program can be checked with -s.\n"
     "      --quiet          print no OK lines\n"
-    "      --status         print nothing: the exit status tells\n"
+    "      --status         print no result lines or warnings: the status tells\n"
     "      --strict         fail when a line is improperly formatted\n"
     "\n"
     "stats reads one key per line (as -l) and prints, for each function: keys,\n"
