@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <utility>
 
 namespace hamhash {
 
@@ -21,36 +20,33 @@ std::string Printf(const char *fmt, ...) {
   return buf;
 }
 
-// The number of distinct values in *v, whose order it changes; *scratch is
-// room for as many, kept from one call to the next.  A radix sort
-// by the high 16 bits (two passes of a byte, counted in one pass before)
-// leaves runs of a few values each, whose low halves a bitmap tells apart:
-// a fraction of the time std::sort takes on millions of values.
-std::uint64_t CountDistinct(std::vector<std::uint32_t> *v, std::vector<std::uint32_t> *scratch) {
-  scratch->resize(v->size());
-  std::size_t start[2][256] = {};
-  for (std::uint32_t x : *v) {
-    start[0][(x >> 16) & 255]++;
-    start[1][x >> 24]++;
-  }
-  for (int d = 0; d < 2; d++) {
-    std::size_t at = 0;
-    for (std::size_t &s : start[d]) at += std::exchange(s, at);
-    std::uint32_t *out = scratch->data();
-    for (std::uint32_t x : *v) out[start[d][(x >> (16 + 8 * d)) & 255]++] = x;
-    v->swap(*scratch);
-  }
-  std::uint64_t seen[1024] = {};  // the low halves of one run
+// The number of distinct values in v; *scratch is room for as many, kept
+// from one call to the next.  The values are spread by their top 11 bits
+// into *scratch, and the low 21 bits of each part set bits in a map that
+// stays in the cache: a fraction of the time a sort takes on the millions of
+// values stats sees.
+std::uint64_t CountDistinct(const std::vector<std::uint32_t> &v,
+                            std::vector<std::uint32_t> *scratch) {
+  scratch->resize(v.size());
+  std::vector<std::size_t> start(2049);
+  for (std::uint32_t x : v) start[(x >> 21) + 1]++;
+  for (std::size_t b = 0; b < 2048; b++) start[b + 1] += start[b];
+  std::vector<std::size_t> at(start.begin(), start.end() - 1);
+  std::uint32_t *out = scratch->data();
+  for (std::uint32_t x : v) out[at[x >> 21]++] = x;
+
+  std::vector<std::uint64_t> seen(1 << 15);  // 2^21 bits
   std::uint64_t distinct = 0;
-  for (std::size_t i = 0, end; i < v->size(); i = end) {
-    const std::uint32_t high = (*v)[i] >> 16;
-    for (end = i; end < v->size() && (*v)[end] >> 16 == high; end++) {
-      std::uint64_t &word = seen[((*v)[end] & 0xffff) >> 6];
-      const std::uint64_t bit = std::uint64_t{1} << ((*v)[end] & 63);
+  for (std::size_t b = 0; b < 2048; b++) {
+    const std::uint32_t *part = out + start[b];
+    const std::size_t n = start[b + 1] - start[b];
+    for (std::size_t i = 0; i < n; i++) {
+      std::uint64_t &word = seen[(part[i] & 0x1fffff) >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (part[i] & 63);
       distinct += (word & bit) == 0;
       word |= bit;
     }
-    for (std::size_t j = i; j < end; j++) seen[((*v)[j] & 0xffff) >> 6] = 0;
+    for (std::size_t i = 0; i < n; i++) seen[(part[i] & 0x1fffff) >> 6] = 0;
   }
   return distinct;
 }
@@ -85,7 +81,7 @@ std::vector<Spread> Stats::Finish() {
     std::vector<std::uint32_t> &v = values_[f];
     s.loads.assign(buckets_, 0);
     for (std::uint32_t h : v) s.loads[power_of_two ? h & (buckets_ - 1) : h % buckets_]++;
-    s.distinct = CountDistinct(&v, &scratch);
+    s.distinct = CountDistinct(v, &scratch);
     s.collisions = keys() - s.distinct;
     s.expected_collisions = expected;
     double chi2 = 0;
