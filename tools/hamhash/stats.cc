@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 namespace hamhash {
 
@@ -25,8 +28,7 @@ std::string Printf(const char *fmt, ...) {
 // into *scratch, and the low 21 bits of each part set bits in a map that
 // stays in the cache: a fraction of the time a sort takes on the millions of
 // values stats sees.
-std::uint64_t CountDistinct(const std::vector<std::uint32_t> &v,
-                            std::vector<std::uint32_t> *scratch) {
+std::uint64_t CountDistinct(const ValueArray &v, std::vector<std::uint32_t> *scratch) {
   scratch->resize(v.size());
   std::vector<std::size_t> start(2049);
   for (std::uint32_t x : v) start[(x >> 21) + 1]++;
@@ -53,14 +55,31 @@ std::uint64_t CountDistinct(const std::vector<std::uint32_t> &v,
 
 }  // namespace
 
+std::uint32_t *ValueArray::Grow(std::size_t n) {
+  if (n > capacity_ - size_) {
+    const std::size_t capacity = std::max(2 * capacity_, size_ + n);
+    if (capacity > SIZE_MAX / sizeof *data_) throw std::bad_alloc();
+    void *p = std::realloc(data_, capacity * sizeof *data_);
+    if (p == nullptr) throw std::bad_alloc();
+    data_ = static_cast<std::uint32_t *>(p);
+    capacity_ = capacity;
+  }
+  size_ += n;
+  return data_ + size_ - n;
+}
+
+void ValueArray::Clear() {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+}
+
 void Stats::Add(const std::vector<std::string_view> &keys) {
   keys_ += keys.size();
   for (int f = 0; f < kNumFunctions; f++) {
-    std::vector<std::uint32_t> &v = values_[f];
-    const std::size_t base = v.size();
-    v.resize(base + keys.size());
+    std::uint32_t *v = values_[f].Grow(keys.size());
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < keys.size(); i++) v[base + i] = Hash(kFunctions[f], keys[i]);
+    for (std::size_t i = 0; i < keys.size(); i++) v[i] = Hash(kFunctions[f], keys[i]);
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     ns_[f] += took.count();
   }
@@ -78,7 +97,7 @@ std::vector<Spread> Stats::Finish() {
   for (int f = 0; f < kNumFunctions; f++) {
     Spread s;
     s.name = kFunctions[f].name;
-    std::vector<std::uint32_t> &v = values_[f];
+    ValueArray &v = values_[f];
     s.loads.assign(buckets_, 0);
     for (std::uint32_t h : v) s.loads[power_of_two ? h & (buckets_ - 1) : h % buckets_]++;
     s.distinct = CountDistinct(v, &scratch);
@@ -93,7 +112,7 @@ std::vector<Spread> Stats::Finish() {
     s.chi2_per_df = keys() == 0 ? NAN : chi2 / mean / (buckets_ - 1);
     s.ns_per_key = keys() == 0 ? NAN : ns_[f] / n;
     out.push_back(std::move(s));
-    std::vector<std::uint32_t>().swap(v);
+    v.Clear();
   }
   return out;
 }

@@ -23,6 +23,30 @@ struct Spread {
   std::vector<std::uint64_t> loads;  // keys per bucket
 };
 
+// Values in one block that grows with realloc, which moves a large block's
+// pages rather than copying them: millions of values are gathered without
+// copies or first touches of memory that is thrown away.
+class ValueArray {
+ public:
+  ValueArray() = default;
+  ValueArray(const ValueArray &) = delete;
+  ValueArray &operator=(const ValueArray &) = delete;
+  ~ValueArray() { Clear(); }
+
+  // Room for n more values at the end; throws std::bad_alloc.
+  std::uint32_t *Grow(std::size_t n);
+  void Clear();
+
+  const std::uint32_t *begin() const { return data_; }
+  const std::uint32_t *end() const { return data_ + size_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint32_t *data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 class Stats {
  public:
   explicit Stats(std::uint32_t buckets) : buckets_(buckets) {}
@@ -39,7 +63,7 @@ class Stats {
  private:
   std::uint32_t buckets_;
   std::uint64_t keys_ = 0;
-  std::vector<std::uint32_t> values_[kNumFunctions];
+  ValueArray values_[kNumFunctions];
   double ns_[kNumFunctions] = {};
 };
 
