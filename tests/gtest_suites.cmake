@@ -30,12 +30,8 @@ endforeach()
 
 # The command's input layer, on cases the command cannot be made to show on demand.
 if(HAMHASH_BUILD_TOOLS)
-  find_package(Threads REQUIRED)
-  add_executable(hamhash_input_test tool/input_test.cc ${PROJECT_SOURCE_DIR}/tools/hamhash/input.cc)
-  target_include_directories(hamhash_input_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/hamhash)
-  target_compile_definitions(hamhash_input_test PRIVATE _FILE_OFFSET_BITS=64)
-  target_link_libraries(hamhash_input_test PRIVATE hamhash::hamhash_static GTest::gtest_main
-                                                   Threads::Threads)
+  add_executable(hamhash_input_test tool/input_test.cc)
+  target_link_libraries(hamhash_input_test PRIVATE hamhash-tool GTest::gtest_main)
   if(HAMHASH_STATIC_TESTS)
     target_link_options(hamhash_input_test PRIVATE -static)
   endif()

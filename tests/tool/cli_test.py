@@ -4,6 +4,10 @@ per-byte definitions below, not from the library."""
 import json
 import math
 import os
+import pty
+import random
+import re
+import select
 import shlex
 import signal
 import subprocess
@@ -102,7 +106,8 @@ class Examples(Case):
         r = run("--help")
         self.assertEqual(r.returncode, 0)
         for word in [b"--function", b"--decimal", b"--string", b"--lines", b"stats", b"--json",
-                     b"\\r", b"4294967295", b"Exit status"]:
+                     b"\\r", b"4294967295", b"Exit status", b"--check", b"--quiet",
+                     b"--status", b"--strict"]:
             self.assertIn(word, r.stdout)
 
 
@@ -132,6 +137,50 @@ class Files(Case):
         self.assertRun(["--lines", self.file("list", data)], want)
         self.assertRun(["-l"], line(b"only", "only"), stdin=b"only\n")
         self.assertRun(["-l"], "", stdin=b"")
+
+    def test_both_notations_over_many_keys(self):
+        # Every one-byte key (values 0 to 255 for func3), keys of zero bytes,
+        # and random keys, whose values cover the 32-bit range.
+        rng = random.Random(5)
+        keys = [bytes([c]) for c in range(256) if c != 10] + [b"\0" * n for n in range(1, 12)]
+        keys += [bytes(rng.randrange(256) for _ in range(rng.randrange(1, 20))).replace(b"\n", b"")
+                 for _ in range(2000)]
+        data = b"\n".join(keys) + b"\n"
+        r = run("-l", stdin=data)
+        self.assertEqual(r.stdout, b"".join(line(k, k.decode("latin-1")).encode("latin-1")
+                                            for k in keys))
+        r = run("-l", "-d", "-f", "2,3,4,5", stdin=data)
+        want = []
+        for k in keys:
+            name = k.replace(b"\\", b"\\\\").replace(b"\r", b"\\r")
+            mark = b"\\" if name != k else b""
+            want.append(mark + b" ".join(b"%d" % f(k) for f in FUNCS) + b"  " + name + b"\n")
+        self.assertEqual(r.stdout, b"".join(want))
+
+    def test_output_and_messages_keep_their_order(self):
+        # stdout is buffered, but what was printed before a message comes
+        # before it, as each line would with a line-buffered stream.
+        good = self.file("good", b"a\nb\n")
+        missing = os.path.join(self.dir.name, "missing")
+        r = subprocess.run(HAMHASH + ["-l", good, missing, good], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT)
+        pair = line(b"a", "a") + line(b"b", "b")
+        self.assertEqual(r.stdout.decode(), pair + "hamhash: %s: No such file or directory\n"
+                         % missing + pair)
+
+    def test_lines_reach_a_terminal_as_they_are_made(self):
+        leader, follower = pty.openpty()
+        self.addCleanup(os.close, leader)
+        p = subprocess.Popen(HAMHASH + ["-l", "-f", "5"], stdin=subprocess.PIPE, stdout=follower)
+        os.close(follower)
+        p.stdin.write(b"abc\n")
+        p.stdin.flush()
+        got = b""
+        while b"\n" not in got and select.select([leader], [], [], 60)[0]:
+            got += os.read(leader, 100)
+        p.stdin.close()
+        p.wait()
+        self.assertEqual(got, b"84f09160  abc\r\n")
 
     def test_escaped_names(self):
         a = self.file("new\nline", b"x")
@@ -175,6 +224,12 @@ class Errors(Case):
                                stderr=subprocess.PIPE)
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"hamhash: write error: No space left on device", r.stderr)
+        # Said once, however much more there was to write.
+        keys = self.file("many", b"key\n" * 100000)
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run(HAMHASH + ["-l", keys, keys], stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, b"hamhash: write error: No space left on device\n"))
         # A closed pipe: killed by SIGPIPE as usual, or, with SIGPIPE ignored,
         # a write error; never a success.
         keys = self.file("keys", b"key\n" * 200000)
@@ -427,6 +482,204 @@ class Stats(Case):
         self.assertEqual(got["keys"], 0)
         for g in got["functions"]:
             self.assertEqual((g["distinct"], g["empty_buckets"], g["chi2_per_df"]), (0, 1024, None))
+
+class Messages(Case):
+    def test_option_errors_name_the_option_as_typed(self):
+        try_help = "Try 'hamhash --help' for more information.\n"
+        for args, msg in [
+            (["--version=x"], "option '--version' doesn't allow an argument"),
+            (["--vers=x"], "option '--version' doesn't allow an argument"),
+            (["stats", "--json=x"], "option '--json' doesn't allow an argument"),
+            (["--function"], "option '--function' requires an argument"),
+            (["stats", "--buckets"], "option '--buckets' requires an argument"),
+            (["-f"], "option requires an argument -- 'f'"),
+            (["-sf"], "option requires an argument -- 'f'"),
+            (["-x"], "invalid option -- 'x'"),
+            (["--string", "-xs", "a"], "invalid option -- 'x'"),
+            (["stats", "-j"], "invalid option -- 'j'"),
+            (["--bogus"], "unrecognized option '--bogus'"),
+            (["--bogus=x"], "unrecognized option '--bogus=x'"),
+            (["--st", "a"], "option '--st' is ambiguous; possibilities: '--string' '--status' '--strict'"),
+            (["-\x01"], "invalid option -- ''$'\\001'"),
+            (["--a\x1b[2Jb"], "unrecognized option '--a'$'\\033''[2Jb'"),
+            (["-f", "6\n", "-s", "a"], "bad function list '6'$'\\n': give 2, 3, 4, 5, a comma list of them, or all"),
+            (["stats", "-b", "x\ry"], "bad bucket count 'x'$'\\r''y': give 2 to 16777216"),
+            (["--quiet", "-s", "a"], "the --quiet option is meaningful only when checking values"),
+            (["-c", "-l"], "-c and -l cannot be used together"),
+        ]:
+            with self.subTest(args=args):
+                self.assertRun(args, "", status=2, err=("hamhash: %s\n%s" % (msg, try_help)).encode())
+
+    def test_file_names_are_quoted_in_messages(self):
+        for name, shown in [
+            ("plain-name_1.txt", "plain-name_1.txt"),
+            ("a b", "'a b'"),
+            ("it's", "\"it's\""),
+            ("it's $HOME", "'it'\\''s $HOME'"),
+            ("new\nline", "'new'$'\\n''line'"),
+            ("\x1b[31mred", "''$'\\033''[31mred'"),
+            ("tab\t", "'tab'$'\\t'"),
+            ("", "''"),
+        ]:
+            with self.subTest(name=name):
+                for args in ([name], ["-l", name], ["stats", name]):
+                    r = subprocess.run(HAMHASH + args, capture_output=True, cwd=self.dir.name)
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn(b"hamhash: %s: No such file or directory\n" % shown.encode(), r.stderr)
+                    self.assertIsNone(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]", r.stderr), r.stderr)
+        # Letters of other scripts as the locale's character set has them;
+        # C1 controls and bytes that are not characters escaped.
+        for name, locale, shown in [("caf\u00e9", "C.UTF-8", "caf\u00e9"),
+                                    ("caf\u00e9", "C", "'caf'$'\\303\\251'"),
+                                    ("a\u009bb", "C.UTF-8", "'a'$'\\302\\233''b'"),
+                                    ("x\udcff", "C.UTF-8", "'x'$'\\377'")]:
+            if len(HAMHASH) > 1 and locale != "C":
+                continue  # an emulated target may not read the host's locale files
+            with self.subTest(name=name, locale=locale):
+                r = subprocess.run(HAMHASH + [name], capture_output=True, cwd=self.dir.name,
+                                   env=dict(os.environ, LC_ALL=locale))
+                self.assertIn(b"hamhash: %s: No such" % shown.encode(), r.stderr)
+
+    def test_progress_line_is_cleared_before_a_message(self):
+        keys = self.file("keys", b"k\n" * 1000001)
+        missing = os.path.join(self.dir.name, "missing")
+        leader, follower = pty.openpty()
+        self.addCleanup(os.close, leader)
+        with open(os.devnull, "wb") as null:
+            p = subprocess.Popen(HAMHASH + ["stats", keys, missing], stdout=null, stderr=follower)
+        os.close(follower)
+        err = b""
+        while True:
+            try:
+                chunk = os.read(leader, 4096)
+            except OSError:  # the other end closed
+                break
+            if not chunk:
+                break
+            err += chunk
+        self.assertEqual(p.wait(), 1)
+        self.assertRegex(err, rb"\rhamhash: \d+ keys\r\x1b\[Khamhash: %s: No such file"
+                         % re.escape(missing.encode()))
+
+
+class Check(Case):
+    def sums(self, args, name="sums"):
+        r = run(*args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return self.file(name, r.stdout)
+
+    def test_round_trips(self):
+        a = self.file("a", b"abc")
+        b = self.file("new\nline", b"")
+        c = self.file("back\\slash", b"\0\xff")
+        ok = "%s: OK\n" % a + "\\%s: OK\n" % b.replace("\n", "\\n") + \
+            "\\%s: OK\n" % c.replace("\\", "\\\\")
+        keys = ["abc", "", "two  spaces", "new\nline", "cr\r", "back\\", " lead"]
+        key_ok = "".join(("\\" if Escaped(k) != k else "") + Escaped(k) + ": OK\n" for k in keys)
+        lines = self.file("lines", "\n".join(keys[:3] + keys[4:]).encode())
+        lines_ok = "".join(("\\" if Escaped(k) != k else "") + Escaped(k) + ": OK\n"
+                           for k in keys[:3] + keys[4:])
+        for out_args, check_args, want in [
+            ([a, b, c], [], ok),
+            (["-d", a, b, c], ["-d"], ok),
+            (["-f", "3,5", a, b, c], ["-f", "5,3"], ok),
+            (["-d", "-f", "2", a, b, c], ["--decimal", "--function=2"], ok),
+            (["-s"] + keys, ["-s"], key_ok),
+            (["-f", "4", "-d", "-s"] + keys, ["-s", "-f", "4", "-d"], key_ok),
+            (["-l", lines], ["-s"], lines_ok),
+        ]:
+            with self.subTest(out=out_args, check=check_args):
+                sums = self.sums(out_args)
+                self.assertRun(["-c"] + check_args + [sums], want)
+                with open(sums, "rb") as f:
+                    self.assertRun(["--check"] + check_args, want, stdin=f.read())
+
+    def test_failures(self):
+        a = self.file("a", b"abc")
+        b = self.file("b", b"def")
+        sums = self.sums([a, b])
+        self.file("b", b"changed")
+        self.assertRun(["-c", sums], "%s: OK\n%s: FAILED\n" % (a, b), status=1,
+                       err=b"hamhash: WARNING: 1 computed checksum did NOT match\n")
+        self.assertRun(["-c", "--quiet", sums], "%s: FAILED\n" % b, status=1, err=b"did NOT match")
+        r = self.assertRun(["-c", "--status", sums], "", status=1)
+        self.assertEqual(r.stderr, b"")
+        os.remove(a)
+        r = self.assertRun(["-c", sums], "%s: FAILED open or read\n%s: FAILED\n" % (a, b), status=1)
+        self.assertEqual(r.stderr.decode(),
+                         "hamhash: %s: No such file or directory\n" % a +
+                         "hamhash: WARNING: 1 listed file could not be read\n"
+                         "hamhash: WARNING: 1 computed checksum did NOT match\n")
+        missing = os.path.join(self.dir.name, "nolist")
+        self.assertRun(["-c", missing], "", status=1,
+                       err=b"hamhash: %s: No such file or directory\n" % missing.encode())
+
+    def test_wrong_values_and_formats(self):
+        good = line(b"abc", "abc")
+        wrong = line(b"abd", "abc")
+        upper = good[:8].upper() + good[8:]
+        for text, args, out, status, err in [
+            (good + wrong + wrong, [], "abc: OK\nabc: FAILED\nabc: FAILED\n", 1,
+             "WARNING: 2 computed checksums did NOT match"),
+            (upper, [], "abc: OK\n", 0, ""),
+            ("# a comment\n\n" + good.replace("\n", "\r\n"), [], "abc: OK\n", 0, ""),
+            (good + "garbage\n", [], "abc: OK\n", 0, "WARNING: 1 line is improperly formatted"),
+            (good + "garbage\n", ["--strict"], "abc: OK\n", 1, "WARNING: 1 line is improperly formatted"),
+            (good + "x\ny\n", [], "abc: OK\n", 0, "WARNING: 2 lines are improperly formatted"),
+            ("84f09160  abc\n", ["-f", "5"], "abc: OK\n", 0, ""),
+            ("2230358368  abc\n", ["-f", "5", "-d"], "abc: OK\n", 0, ""),
+            ("02230358368  abc\n", ["-f", "5", "-d"], "", 1, "no properly formatted"),
+            ("4294967296  abc\n", ["-f", "5", "-d"], "", 1, "no properly formatted"),
+            ("\\84f09160  a\\\\bc\n", ["-f", "5"], "\\a\\\\bc: FAILED\n", 1, "did NOT match"),
+        ]:
+            with self.subTest(text=text, args=args):
+                self.assertRun(["-c", "-s"] + args, out, status=status, stdin=text.encode(),
+                               err=err.encode())
+        # Lines that are not of the form asked for.
+        for text in ["", "# only a comment\n", good.replace("  ", " "), good.replace(" ", "  ", 1),
+                     good[1:], "\\" + good.replace("abc", "a\\xc"), "\\" + good.replace("abc", "abc\\"),
+                     good.replace("ee328325", "ee32832g"), good.replace("ee328325", "ee3283250"),
+                     " " + good, good.rstrip("\n").rsplit("  ", 1)[0] + "\n"]:
+            with self.subTest(text=text):
+                self.assertRun(["-c", "-s"], "", status=1, stdin=text.encode(),
+                               err=b"hamhash: -: no properly formatted checksum lines found\n")
+        self.assertRun(["-c", "-s", "-f", "5"], "", status=1, stdin=good.encode(),
+                       err=b"no properly formatted")
+
+
+def Escaped(name):
+    return name.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+
+
+class Histogram(Case):
+    def test_rows_run_from_the_least_to_the_largest_load(self):
+        rng = random.Random(7)
+        words = [b"w%d" % rng.randrange(10 ** 6) for _ in range(3000)]
+        cases = [([b"k"] * n, 2) for n in (1, 11, 12, 13, 23, 24, 25, 100)]
+        cases += [([], 2), ([b"k"] * 12 + [b"j"] * 5, 3), (words, 61), (words, 7), (words, 1024),
+                  ([b"%d" % i for i in range(36)], 2)]
+        for keys, buckets in cases:
+            with self.subTest(keys=len(keys), buckets=buckets, first=keys[:1]):
+                r = run("stats", "-b", str(buckets), stdin=b"".join(k + b"\n" for k in keys))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                blocks = r.stdout.decode().split(": buckets by load\n")[1:]
+                self.assertEqual(len(blocks), 4)
+                for f, block in zip(FUNCS, blocks):
+                    loads = [0] * buckets
+                    for k in keys:
+                        loads[f(k) % buckets] += 1
+                    rows = re.findall(r"^ +(\d+)(?:-(\d+))? \| #* +(\d+)$", block, re.M)
+                    ranges = [(int(a), int(b or a), int(n)) for a, b, n in rows]
+                    self.assertTrue(1 <= len(ranges) <= 12, block)
+                    self.assertEqual(ranges[0][0], min(loads), block)
+                    self.assertEqual(ranges[-1][1], max(loads), block)
+                    width = ranges[0][1] - ranges[0][0] + 1
+                    for (a, b, n), nxt in zip(ranges, ranges[1:] + [None]):
+                        self.assertEqual(n, sum(a <= x <= b for x in loads), block)
+                        if nxt:
+                            self.assertEqual((b - a + 1, nxt[0]), (width, b + 1), block)
+                    if width > 1:  # ranges only when one row a load would be too many
+                        self.assertGreater(max(loads) - min(loads) + 1, 12, block)
 
 
 if __name__ == "__main__":

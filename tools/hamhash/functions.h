@@ -36,6 +36,13 @@ inline std::uint32_t Hash(const Function &f, std::string_view key) {
   return f.fn(key.data(), static_cast<u_int32_t>(key.size()));
 }
 
+// The values of the chosen functions for key, in the order func2 to func5
+// (0 for the others).  Every value the command prints or checks comes from
+// here.
+inline void Values(std::string_view key, const bool *chosen, std::uint32_t *values) {
+  for (int f = 0; f < kNumFunctions; f++) values[f] = chosen[f] ? Hash(kFunctions[f], key) : 0;
+}
+
 // Runs body(f) for each chosen function f: each but the first in a thread
 // of its own when parallel, and in the calling thread whatever no thread
 // could be started for.  body must not throw.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "functions.h"
 #include "input.h"
 #include "output.h"
@@ -24,13 +26,16 @@ using hamhash::Complain;
 using hamhash::kNumFunctions;
 
 constexpr int kUsageError = 2;
+// Values of long options that have no short letter.
+enum { kHelpOpt = 256, kVersionOpt, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
 
 const char kHelp[] =
     "Usage: hamhash [-f LIST] [-d] [FILE]...      each FILE's whole content is one key\n"
     "  or:  hamhash [-f LIST] [-d] -s KEY...      each KEY string is a key\n"
     "  or:  hamhash [-f LIST] [-d] -l [FILE]...   each line of each FILE is a key\n"
+    "  or:  hamhash -c [-f LIST] [-d] [-s] [FILE]...  check the values FILE lists\n"
     "  or:  hamhash stats [-b BUCKETS] [--json] [FILE]...\n"
-    "Print the key hash values __ham_func2 to __ham_func5 of each key.\n"
+    "Print or check the key hash values __ham_func2 to __ham_func5 of each key.\n"
     "With no FILE, or when FILE is -, read standard input (from its offset).\n"
     "\n"
     "  -f, --function=LIST  the functions to print: 2, 3, 4, 5, a comma list\n"
@@ -41,6 +46,10 @@ const char kHelp[] =
     "  -l, --lines          each line is a key, without its \"\\n\"; a \"\\r\" before\n"
     "                       the \"\\n\" stays in the key, and a last line without\n"
     "                       \"\\n\" is a key too\n"
+    "  -c, --check          read lines of this command's output from the FILEs and\n"
+    "                       check each one's values: of the named file's content,\n"
+    "                       or with -s of the name itself; -f and -d say which\n"
+    "                       values the lines hold and how they are written\n"
     "      --help           print this help and exit\n"
     "      --version        print the version and exit\n"
     "\n"
@@ -50,23 +59,38 @@ const char kHelp[] =
     "escaped as \\n, \\r and \\\\, and its line starts with a backslash.  A key is at\n"
     "most 4294967295 bytes long.\n"
     "\n"
+    "With --check, each line's name is printed with OK or FAILED (FAILED open or\n"
+    "read when the file cannot be read), escaped as above; then warnings on stderr\n"
+    "count the values that did not match, the files that could not be read and the\n"
+    "lines that are not in the form above.  Blank lines and lines starting with #\n"
+    "are passed over.  VALUE  KEY lines of another program can be checked with -s.\n"
+    "      --quiet          print no OK lines\n"
+    "      --status         print no result lines or warnings: the status tells\n"
+    "      --strict         fail when a line is improperly formatted\n"
+    "\n"
     "stats reads one key per line (as -l) and prints, for each function: keys,\n"
     "distinct values, collisions and the number a uniform 32-bit hash would\n"
     "expect; and, for BUCKETS buckets (default 1024, from 2 to 16777216; a key's\n"
     "bucket is its value modulo BUCKETS, its low bits for a power of two), the\n"
     "empty buckets, the largest bucket, the chi-square of the bucket loads per\n"
     "degree of freedom (about 1 for a good spread) and the time per key; then a\n"
-    "histogram of bucket loads for each function.\n"
+    "histogram of bucket loads for each function, from the least load to the\n"
+    "largest.\n"
     "  -b, --buckets=BUCKETS  the number of buckets\n"
     "      --json             print the figures as one JSON object instead\n"
     "A file named stats is hashed as ./stats.\n"
     "\n"
+    "Messages on stderr quote a file name as the shell would, with bytes that are\n"
+    "not printable written as $'\\n' or $'\\033'.\n"
+    "\n"
     "Exit status: 0 on success, 1 if a key could not be read or the output could\n"
-    "not be written, 2 for a usage error.\n";
+    "not be written (or, with --check, a value did not match, a listed file could\n"
+    "not be read, a list had no line of the right form, or with --strict a line\n"
+    "was improperly formatted), 2 for a usage error.\n";
 
 // --help and --version: text on stdout, and success only if it was written.
 int Info(const char *text) {
-  std::fputs(text, stdout);
+  hamhash::Emit(text);
   return hamhash::FinishOutput() ? 0 : 1;
 }
 
@@ -76,12 +100,34 @@ int Usage(const std::string &msg) {
   return kUsageError;
 }
 
-// What getopt_long found wrong with the option just read (its own messages
-// are off, so that they do not name the path the program was run by).
-int BadOption(char **argv) {
-  const std::string opt =
-      optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1]);
-  return Usage("bad option or missing argument: " + opt);
+// What getopt_long found wrong with the option just read (c is '?' or ':'),
+// in its own words, with what the user typed quoted.  Its own messages are
+// off: they name the path the program was run by and echo control bytes.
+// Long options have as value their short letter, or one above 255.
+int BadOption(int c, char **argv, const char *shorts, const option *longs) {
+  using hamhash::Quote;
+  const std::string typed = argv[optind - 1];
+  const bool is_long = optopt == 0 || optopt > 255 || std::strchr(shorts, optopt) != nullptr;
+  if (optopt != 0 && !(is_long && typed.rfind("--", 0) == 0)) {
+    const std::string letter = Quote(std::string(1, static_cast<char>(optopt)), true);
+    return Usage(c == ':' ? "option requires an argument -- " + letter
+                          : "invalid option -- " + letter);
+  }
+  const std::string name = typed.substr(2, typed.find('=') - 2);
+  std::string known;  // what optopt names, or what the typed name begins
+  int matches = 0;
+  for (const option *o = longs; o->name != nullptr; o++) {
+    if (optopt != 0 ? o->val == optopt : std::strncmp(o->name, name.c_str(), name.size()) == 0) {
+      known += std::string(" '--") + o->name + "'";
+      matches++;
+    }
+  }
+  if (optopt != 0)
+    return Usage("option" + known +
+                 (c == ':' ? " requires an argument" : " doesn't allow an argument"));
+  if (matches > 1)
+    return Usage("option " + Quote(typed, true) + " is ambiguous; possibilities:" + known);
+  return Usage("unrecognized option " + Quote(typed, true));
 }
 
 // "2", "3,5", "all": which of func2..func5 to print.
@@ -104,14 +150,13 @@ struct Printer {
   bool decimal = false;
 
   void Print(std::string_view key, std::string_view name) const {
-    std::uint32_t values[kNumFunctions] = {};
-    for (int f = 0; f < kNumFunctions; f++)
-      if (chosen[f]) values[f] = hamhash::Hash(hamhash::kFunctions[f], key);
+    std::uint32_t values[kNumFunctions];
+    hamhash::Values(key, chosen, values);
     Print(values, name);
   }
 
   void Print(const std::uint32_t *values, std::string_view name) const {
-    hamhash::Emit(hamhash::FormatLine(values, chosen, decimal, name));
+    hamhash::EmitLine(values, chosen, decimal, name);
   }
 };
 
@@ -126,7 +171,7 @@ int ForEachInput(const std::vector<std::string> &names, Body body) {
     std::string error;
     const int fd = hamhash::OpenInput(name, &error);
     if (fd < 0) {
-      Complain(name + ": " + error);
+      Complain(name, error);
       status = 1;
       continue;
     }
@@ -145,12 +190,12 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
   const bool read = hamhash::ReadLines(
       fd, on_batch,
       [&](std::uint64_t line) {
-        Complain(name + ": line " + std::to_string(line) + ": " + hamhash::kTooLong);
+        Complain(name, "line " + std::to_string(line) + ": " + hamhash::kTooLong);
         status = 1;
       },
       &error);
   if (!read) {
-    Complain(name + ": " + error);
+    Complain(name, error);
     status = 1;
   }
   return status;
@@ -158,25 +203,26 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
 
 int Stats(int argc, char **argv) {
   static const option kLong[] = {{"buckets", required_argument, nullptr, 'b'},
-                                 {"json", no_argument, nullptr, 'j'},
-                                 {"help", no_argument, nullptr, 'h'},
+                                 {"json", no_argument, nullptr, kJsonOpt},
+                                 {"help", no_argument, nullptr, kHelpOpt},
                                  {nullptr, 0, nullptr, 0}};
   unsigned long buckets = 1024;
   bool json = false;
-  for (int c; (c = getopt_long(argc, argv, "b:", kLong, nullptr)) != -1;) {
+  static const char kShort[] = ":b:";
+  for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
     if (c == 'b') {
       char *end = nullptr;
       errno = 0;
       buckets = std::strtoul(optarg, &end, 10);
       if (errno != 0 || *optarg < '0' || *optarg > '9' || *end != '\0' || buckets < 2 ||
           buckets > (1UL << 24))
-        return Usage(std::string("bad bucket count '") + optarg + "': give 2 to 16777216");
-    } else if (c == 'j') {
+        return Usage("bad bucket count " + hamhash::Quote(optarg, true) + ": give 2 to 16777216");
+    } else if (c == kJsonOpt) {
       json = true;
-    } else if (c == 'h') {
+    } else if (c == kHelpOpt) {
       return Info(kHelp);
     } else {
-      return BadOption(argv);
+      return BadOption(c, argv, kShort, kLong);
     }
   }
   std::vector<std::string> names(argv + optind, argv + argc);
@@ -197,19 +243,19 @@ int Stats(int argc, char **argv) {
     if (full) return 1;
     return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
       if (!stats.Add(batch)) {
-        Complain(name + ": not enough memory for " + std::to_string(stats.keys() + batch.size()) +
-                 " keys");
+        Complain(name, "not enough memory for " + std::to_string(stats.keys() + batch.size()) +
+                           " keys");
         full = true;
         return false;
       }
       if (progress && stats.keys() >= shown + 1000000) {
         shown = stats.keys();
-        std::fprintf(stderr, "\rhamhash: %llu keys", static_cast<unsigned long long>(shown));
+        hamhash::Progress(std::to_string(shown) + " keys");
       }
       return true;
     });
   });
-  if (shown != 0) std::fputs("\r\033[K", stderr);
+  hamhash::EndProgress();
   if (full) return 1;
   const std::vector<hamhash::Spread> spread = stats.Finish();
   const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
@@ -222,11 +268,14 @@ int Main(int argc, char **argv) {
   opterr = 0;
   if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return Stats(argc - 1, argv + 1);
 
-  enum { kHelpOpt = 256, kVersionOpt };
   static const option kLong[] = {{"function", required_argument, nullptr, 'f'},
                                  {"decimal", no_argument, nullptr, 'd'},
                                  {"string", no_argument, nullptr, 's'},
                                  {"lines", no_argument, nullptr, 'l'},
+                                 {"check", no_argument, nullptr, 'c'},
+                                 {"quiet", no_argument, nullptr, kQuietOpt},
+                                 {"status", no_argument, nullptr, kStatusOpt},
+                                 {"strict", no_argument, nullptr, kStrictOpt},
                                  {"help", no_argument, nullptr, kHelpOpt},
                                  {"version", no_argument, nullptr, kVersionOpt},
                                  {nullptr, 0, nullptr, 0}};
@@ -234,12 +283,17 @@ int Main(int argc, char **argv) {
   ParseFunctions("all", printer.chosen);
   bool strings = false;
   bool lines = false;
-  for (int c; (c = getopt_long(argc, argv, "f:dsl", kLong, nullptr)) != -1;) {
+  bool check = false;
+  hamhash::CheckOptions checking;
+  checking.chosen = printer.chosen;
+  const char *check_only = nullptr;  // an option that needs --check
+  static const char kShort[] = ":f:dslc";
+  for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
     switch (c) {
       case 'f':
         if (!ParseFunctions(optarg, printer.chosen))
-          return Usage(std::string("bad function list '") + optarg +
-                       "': give 2, 3, 4, 5, a comma list of them, or all");
+          return Usage("bad function list " + hamhash::Quote(optarg, true) +
+                       ": give 2, 3, 4, 5, a comma list of them, or all");
         break;
       case 'd':
         printer.decimal = true;
@@ -250,19 +304,53 @@ int Main(int argc, char **argv) {
       case 'l':
         lines = true;
         break;
+      case 'c':
+        check = true;
+        break;
+      case kQuietOpt:
+        checking.quiet = true;
+        check_only = "--quiet";
+        break;
+      case kStatusOpt:
+        checking.status = true;
+        check_only = "--status";
+        break;
+      case kStrictOpt:
+        checking.strict = true;
+        check_only = "--strict";
+        break;
       case kHelpOpt:
         return Info(kHelp);
       case kVersionOpt:
         return Info("hamhash " HAMHASH_VERSION "\n");
       default:
-        return BadOption(argv);
+        return BadOption(c, argv, kShort, kLong);
     }
   }
   std::vector<std::string> operands(argv + optind, argv + argc);
   if (strings && lines) return Usage("-s and -l cannot be used together");
+  if (check && lines) return Usage("-c and -l cannot be used together");
+  if (!check && check_only != nullptr)
+    return Usage(std::string("the ") + check_only +
+                 " option is meaningful only when checking values");
 
   int status = 0;
-  if (strings) {
+  if (check) {
+    checking.decimal = printer.decimal;
+    checking.strings = strings;
+    if (operands.empty()) operands.emplace_back("-");
+    status = ForEachInput(operands, [&](const std::string &name, int fd) {
+      hamhash::Checker checker(checking);
+      const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
+        for (std::string_view line : batch) {
+          checker.Line(line);
+          if (hamhash::OutputFailed()) return false;
+        }
+        return true;
+      });
+      return std::max(read, checker.Finish(name));
+    });
+  } else if (strings) {
     if (operands.empty()) return Usage("-s needs at least one KEY");
     for (const std::string &key : operands) printer.Print(key, key);
   } else {
@@ -280,7 +368,7 @@ int Main(int argc, char **argv) {
       std::uint32_t values[kNumFunctions] = {};
       std::string error;
       if (!whole.Read(fd, &error) || !whole.Hash(printer.chosen, values, &error)) {
-        Complain(name + ": " + error);
+        Complain(name, error);
         return 1;
       }
       printer.Print(values, name);
@@ -294,6 +382,7 @@ int Main(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   hamhash::ReserveStandardDescriptors();
+  std::setlocale(LC_CTYPE, "");  // which bytes of a name messages may show as they are
   try {
     return Main(argc, argv);
   } catch (const std::bad_alloc &) {  // the few small allocations not caught where they are made

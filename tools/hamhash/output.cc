@@ -1,66 +1,283 @@
 #include "output.h"
 
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 
 #include "functions.h"
 
 namespace hamhash {
 
-std::string FormatLine(const std::uint32_t *values, const bool *chosen, bool decimal,
-                       std::string_view name) {
-  const bool escape = name.find_first_of("\n\r\\") != std::string_view::npos;
-  std::string line = escape ? "\\" : "";
-  char buf[16];
+namespace {
+
+// "00".."ff" and "00".."99": two digits per table lookup.
+constexpr std::array<char, 512> kHex = [] {
+  std::array<char, 512> t{};
+  for (std::size_t i = 0; i < 256; i++) {
+    t[2 * i] = "0123456789abcdef"[i >> 4];
+    t[2 * i + 1] = "0123456789abcdef"[i & 15];
+  }
+  return t;
+}();
+constexpr std::array<char, 200> kDec = [] {
+  std::array<char, 200> t{};
+  for (std::size_t i = 0; i < 100; i++) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// The longest run of values: ten decimal digits and a space for each, and
+// the second space.
+constexpr std::size_t kMaxValues = kNumFunctions * 11 + 1;
+
+// Writes the chosen values, each followed by a space, and one more space.
+char *FormatValues(char *out, const std::uint32_t *values, const bool *chosen, bool decimal) {
   for (int f = 0; f < kNumFunctions; f++) {
     if (!chosen[f]) continue;
-    std::snprintf(buf, sizeof buf, decimal ? "%u " : "%08x ", static_cast<unsigned>(values[f]));
-    line += buf;
-  }
-  line += ' ';
-  if (!escape) {
-    line += name;
-  } else {
-    for (char c : name) {
-      if (c == '\n') {
-        line += "\\n";
-      } else if (c == '\r') {
-        line += "\\r";
-      } else if (c == '\\') {
-        line += "\\\\";
+    std::uint32_t v = values[f];
+    if (!decimal) {
+      for (int shift = 24; shift >= 0; shift -= 8, out += 2)
+        std::memcpy(out, &kHex[2 * ((v >> shift) & 0xff)], 2);
+    } else {
+      char digits[10];
+      char *d = digits + sizeof digits;
+      for (; v >= 100; v /= 100) std::memcpy(d -= 2, &kDec[2 * (v % 100)], 2);
+      if (v >= 10) {
+        std::memcpy(d -= 2, &kDec[2 * v], 2);
       } else {
-        line += c;
+        *--d = static_cast<char>('0' + v);
       }
+      const auto n = static_cast<std::size_t>(digits + sizeof digits - d);
+      std::memcpy(out, d, n);
+      out += n;
     }
+    *out++ = ' ';
   }
-  line += '\n';
+  *out++ = ' ';
+  return out;
+}
+
+bool NeedsEscape(std::string_view name) {
+  for (char c : name)
+    if (c == '\n' || c == '\r' || c == '\\') return true;
+  return false;
+}
+
+// Hands name to put(data, size) in pieces, with \n, \r and \ escaped.
+template <typename Put>
+void EscapeTo(std::string_view name, Put put) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < name.size(); i++) {
+    const char *sub = name[i] == '\n'   ? "\\n"
+                      : name[i] == '\r' ? "\\r"
+                      : name[i] == '\\' ? "\\\\"
+                                        : nullptr;
+    if (sub == nullptr) continue;
+    put(name.data() + start, i - start);
+    put(sub, 2);
+    start = i + 1;
+  }
+  put(name.data() + start, name.size() - start);
+}
+
+// Hands "[\]head NAME tail" to put, NAME escaped if it needs to be.
+template <typename Put>
+void Assemble(std::string_view head, std::string_view name, std::string_view tail, Put put) {
+  const bool escape = NeedsEscape(name);
+  if (escape) put("\\", 1);
+  put(head.data(), head.size());
+  if (escape) {
+    EscapeTo(name, put);
+  } else {
+    put(name.data(), name.size());
+  }
+  put(tail.data(), tail.size());
+}
+
+// Standard output: one buffer, written with write(2).
+char buffer[1 << 18];
+std::size_t used = 0;
+bool failed = false;
+int line_flush = -1;  // stdout is a terminal: -1 until asked
+bool progress_shown = false;
+
+void Say(const std::string &msg) {
+  EndProgress();
+  std::fprintf(stderr, "hamhash: %s\n", msg.c_str());
+}
+
+void WriteAll(const char *p, std::size_t n) {
+  while (n > 0 && !failed) {
+    const ssize_t w = write(STDOUT_FILENO, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      failed = true;
+      Say(std::string("write error: ") + std::strerror(w < 0 ? errno : ENOSPC));
+      return;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void Flush() {
+  WriteAll(buffer, used);
+  used = 0;
+}
+
+void Put(const char *p, std::size_t n) {
+  if (n > sizeof buffer - used) {
+    Flush();
+    if (n >= sizeof buffer) return WriteAll(p, n);
+  }
+  if (failed || n == 0) return;  // n 0: p may be null
+  std::memcpy(buffer + used, p, n);
+  used += n;
+}
+
+void EndLine() {
+  if (line_flush < 0) line_flush = isatty(STDOUT_FILENO);
+  if (line_flush != 0) Flush();
+}
+
+// The length of the character at text[i] if it is printable in the
+// locale's character set, else 0.
+std::size_t PrintableLength(std::string_view text, std::size_t i, std::mbstate_t *state) {
+  wchar_t wc = 0;
+  const std::size_t len = std::mbrtowc(&wc, text.data() + i, text.size() - i, state);
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (len == 1 ? c >= 0x20 && c < 0x7f
+               : len <= MB_LEN_MAX && len != 0 && iswprint(static_cast<wint_t>(wc)))
+    return len;
+  *state = std::mbstate_t{};
+  return 0;
+}
+
+// text in '...', each ' in it as '\''.
+std::string SingleQuoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::string FormatLine(const std::uint32_t *values, const bool *chosen, bool decimal,
+                       std::string_view name) {
+  char head[kMaxValues];
+  std::string line;
+  Assemble({head, static_cast<std::size_t>(FormatValues(head, values, chosen, decimal) - head)},
+           name, "\n", [&](const char *p, std::size_t n) { line.append(p, n); });
   return line;
 }
 
-void Complain(const std::string &msg) { std::fprintf(stderr, "hamhash: %s\n", msg.c_str()); }
-
-namespace {
-bool write_failed = false;
-
-bool Failed() {
-  if (!write_failed) Complain(std::string("write error: ") + std::strerror(errno));
-  write_failed = true;
-  return false;
+void EmitLine(const std::uint32_t *values, const bool *chosen, bool decimal,
+              std::string_view name) {
+  char head[kMaxValues];
+  const std::string_view values_text(
+      head, static_cast<std::size_t>(FormatValues(head, values, chosen, decimal) - head));
+  Assemble(values_text, name, "\n", Put);
+  EndLine();
 }
-}  // namespace
+
+void EmitName(std::string_view name, std::string_view tail) {
+  Assemble({}, name, tail, Put);
+  EndLine();
+}
+
+std::string Escape(std::string_view name) {
+  std::string out;
+  EscapeTo(name, [&](const char *p, std::size_t n) { out.append(p, n); });
+  return out;
+}
 
 bool Emit(std::string_view text) {
-  if (write_failed) return false;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return Failed();
-  return true;
+  Put(text.data(), text.size());
+  EndLine();
+  return !failed;
 }
 
-bool OutputFailed() { return write_failed; }
+bool OutputFailed() { return failed; }
 
 bool FinishOutput() {
-  if (write_failed) return false;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return Failed();
-  return true;
+  Flush();
+  return !failed;
+}
+
+std::string Quote(std::string_view name, bool always) {
+  bool quote = always || name.empty();
+  bool special = false;  // a byte that only $'...' can show
+  std::mbstate_t state{};
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t len = PrintableLength(name, i, &state);
+    const auto c = static_cast<unsigned char>(name[i]);
+    special |= len == 0;
+    quote |= len == 1 && !std::isalnum(c) && std::strchr("%+,-./:=@_^", c) == nullptr &&
+             !(i > 0 && (c == '#' || c == '~'));
+    i += len == 0 ? 1 : len;
+  }
+  if (!quote && !special) return std::string(name);
+  if (!special && name.find('\'') != std::string_view::npos &&
+      name.find_first_of("\"$`\\!") == std::string_view::npos)
+    return "\"" + std::string(name) + "\"";
+  // Runs of printable text in '...', runs of other bytes in $'...' as C
+  // escapes or three octal digits.
+  std::string out;
+  std::size_t run = 0;  // where the printable text not yet written starts
+  bool dollar = false;  // inside $'...'
+  state = std::mbstate_t{};
+  for (std::size_t i = 0; i < name.size();) {
+    if (const std::size_t len = PrintableLength(name, i, &state)) {
+      if (dollar) {
+        out += '\'';
+        run = i;
+        dollar = false;
+      }
+      i += len;
+      continue;
+    }
+    if (!dollar) {
+      if (i > run || out.empty()) out += SingleQuoted(name.substr(run, i - run));
+      out += "$'";
+      dollar = true;
+    }
+    const auto c = static_cast<unsigned char>(name[i++]);
+    static const char kC[] = "\a\b\t\n\v\f\r";
+    const char *e = c != 0 ? std::strchr(kC, c) : nullptr;
+    char esc[5];
+    std::snprintf(esc, sizeof esc, e != nullptr ? "\\%c" : "\\%03o",
+                  e != nullptr ? "abtnvfr"[e - kC] : c);
+    out += esc;
+  }
+  if (dollar) return out + "'";
+  if (run < name.size() || name.empty()) out += SingleQuoted(name.substr(run));
+  return out;
+}
+
+void Complain(const std::string &msg) {
+  if (!failed && used != 0) Flush();
+  Say(msg);
+}
+
+void Complain(std::string_view name, const std::string &msg) { Complain(Quote(name) + ": " + msg); }
+
+void Progress(const std::string &text) {
+  std::fprintf(stderr, "\rhamhash: %s", text.c_str());
+  progress_shown = true;
+}
+
+void EndProgress() {
+  if (progress_shown) std::fputs("\r\033[K", stderr);
+  progress_shown = false;
 }
 
 }  // namespace hamhash

@@ -109,18 +109,20 @@ namespace {
 std::string Histogram(const Spread &s) {
   const std::uint64_t lo = *std::min_element(s.loads.begin(), s.loads.end());
   const std::uint64_t hi = s.max_load;
-  const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(hi - lo + 1, 12));
-  const std::uint64_t width = (hi - lo + rows) / rows;
+  const std::uint64_t span = hi - lo + 1;
+  const std::uint64_t width = (span + 11) / 12;
+  const auto rows = static_cast<std::size_t>((span + width - 1) / width);
   std::vector<std::uint64_t> count(rows, 0);
   for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
   const std::uint64_t most = *std::max_element(count.begin(), count.end());
   std::string out = Printf("%s: buckets by load\n", s.name);
   for (std::size_t r = 0; r < rows; r++) {
     const std::uint64_t from = lo + r * width;
-    const std::string range = width == 1
+    const std::uint64_t to = std::min(from + width - 1, hi);
+    const std::string range = from == to
                                   ? Printf("%llu", static_cast<unsigned long long>(from))
                                   : Printf("%llu-%llu", static_cast<unsigned long long>(from),
-                                           static_cast<unsigned long long>(from + width - 1));
+                                           static_cast<unsigned long long>(to));
     const auto bar = static_cast<std::size_t>(
         std::llround(40.0 * static_cast<double>(count[r]) / static_cast<double>(most)));
     out += Printf("  %15s | %-40s %llu\n", range.c_str(), std::string(bar, '#').c_str(),

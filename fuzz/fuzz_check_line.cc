@@ -1,0 +1,37 @@
+// The check mode reads lines anyone may have written: any text must parse
+// or be refused, never crash, and what the output writes must read back as
+// the values and name it was made of.  The first 17 bytes choose the
+// functions, the notation and the values; the rest is a line and a name.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "functions.h"
+#include "output.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  constexpr std::size_t kHead = 1 + sizeof(std::uint32_t) * hamhash::kNumFunctions;
+  if (size < kHead) return 0;
+  bool chosen[hamhash::kNumFunctions];
+  for (int f = 0; f < hamhash::kNumFunctions; f++) chosen[f] = (data[0] >> f & 1) != 0;
+  chosen[0] = chosen[0] || (data[0] & 15) == 0;
+  const bool decimal = (data[0] & 16) != 0;
+  std::uint32_t values[hamhash::kNumFunctions];
+  std::memcpy(values, data + 1, sizeof values);
+  for (int f = 0; f < hamhash::kNumFunctions; f++) values[f] = chosen[f] ? values[f] : 0;
+  const std::string_view text(reinterpret_cast<const char *>(data) + kHead, size - kHead);
+
+  std::uint32_t got[hamhash::kNumFunctions];
+  std::string name;
+  hamhash::ParseLine(text, chosen, decimal, got, &name);
+
+  std::string line = hamhash::FormatLine(values, chosen, decimal, text);
+  line.pop_back();  // the "\n"
+  if (!hamhash::ParseLine(line, chosen, decimal, got, &name) || name != text ||
+      std::memcmp(got, values, sizeof got) != 0)
+    __builtin_trap();
+  if (!hamhash::Unescape(hamhash::Escape(text), &name) || name != text) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,117 @@
+#include "check.h"
+
+#include "functions.h"
+#include "input.h"
+#include "output.h"
+
+namespace hamhash {
+
+namespace {
+
+// The digit c is worth in base 16 or 10, or -1.
+int Digit(char c, bool decimal) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (decimal) return -1;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "WARNING: 1 line is ..." or "WARNING: 2 lines are ...".
+void Warn(std::uint64_t n, const char *one, const char *many) {
+  if (n != 0) Complain("WARNING: " + std::to_string(n) + " " + (n == 1 ? one : many));
+}
+
+}  // namespace
+
+bool Unescape(std::string_view text, std::string *out) {
+  out->clear();
+  for (std::size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '\\') {
+      if (++i == text.size()) return false;
+      c = text[i] == 'n' ? '\n' : text[i] == 'r' ? '\r' : text[i] == '\\' ? '\\' : '\0';
+      if (c == '\0') return false;
+    }
+    out->push_back(c);
+  }
+  return true;
+}
+
+bool ParseLine(std::string_view line, const bool *chosen, bool decimal, std::uint32_t *values,
+               std::string *name) {
+  const bool escaped = !line.empty() && line[0] == '\\';
+  std::size_t i = escaped ? 1 : 0;
+  const std::size_t most = decimal ? 10 : 8;
+  for (int f = 0; f < kNumFunctions; f++) {
+    values[f] = 0;
+    if (!chosen[f]) continue;
+    std::uint64_t v = 0;
+    std::size_t digits = 0;
+    for (; i < line.size() && line[i] != ' '; i++, digits++) {
+      const int d = Digit(line[i], decimal);
+      if (d < 0 || digits == most) return false;
+      v = v * (decimal ? 10 : 16) + static_cast<std::uint64_t>(d);
+    }
+    if (digits == 0 || (!decimal && digits != most) || v > 0xffffffffU || i == line.size())
+      return false;
+    values[f] = static_cast<std::uint32_t>(v);
+    i++;  // the space after the value
+  }
+  if (i == line.size() || line[i] != ' ') return false;
+  const std::string_view rest = line.substr(i + 1);
+  if (escaped) return Unescape(rest, name);
+  name->assign(rest);
+  return true;
+}
+
+void Checker::Line(std::string_view line) {
+  if (OutputFailed()) return;
+  // As sha256sum: a "\r" of a DOS line end goes, comments and blank lines
+  // are passed over.
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty() || line[0] == '#') return;
+  std::uint32_t want[kNumFunctions];
+  if (!ParseLine(line, options_.chosen, options_.decimal, want, &name_)) {
+    improper_++;
+    return;
+  }
+  proper_++;
+  std::uint32_t got[kNumFunctions] = {};
+  if (options_.strings) {
+    Values(name_, options_.chosen, got);
+  } else {
+    std::string error;
+    const int fd = OpenInput(name_, &error);
+    WholeInput whole;
+    // Hashed while fd is open, so that a file that shrinks is caught.
+    const bool read = fd >= 0 && whole.Read(fd, &error) && whole.Hash(options_.chosen, got, &error);
+    if (fd >= 0) CloseInput(fd);
+    if (!read) {
+      Complain(name_, error);
+      unreadable_++;
+      if (!options_.status) EmitName(name_, ": FAILED open or read\n");
+      return;
+    }
+  }
+  bool match = true;
+  for (int f = 0; f < kNumFunctions; f++) match = match && want[f] == got[f];
+  mismatched_ += !match;
+  if (options_.status || (match && options_.quiet)) return;
+  EmitName(name_, match ? ": OK\n" : ": FAILED\n");
+}
+
+int Checker::Finish(std::string_view list) {
+  if (proper_ == 0) {
+    Complain(list, "no properly formatted checksum lines found");
+    return 1;
+  }
+  if (!options_.status) {
+    Warn(improper_, "line is improperly formatted", "lines are improperly formatted");
+    Warn(unreadable_, "listed file could not be read", "listed files could not be read");
+    Warn(mismatched_, "computed checksum did NOT match", "computed checksums did NOT match");
+  }
+  return mismatched_ != 0 || unreadable_ != 0 || (options_.strict && improper_ != 0) ? 1 : 0;
+}
+
+}  // namespace hamhash

@@ -1,0 +1,55 @@
+// --check: reading the command's own output back and hashing again.
+#ifndef HAMHASH_TOOL_CHECK_H
+#define HAMHASH_TOOL_CHECK_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hamhash {
+
+// Reverses the escaping of a result line's name (\n, \r and \\); false when
+// a backslash starts anything else or ends the text.
+bool Unescape(std::string_view text, std::string *out);
+
+// Reads a result line, without its "\n": the chosen values in the order
+// func2 to func5 (8 hex digits, or decimal), one space apart, two spaces
+// and the name, escaped when the line starts with a backslash.  False when
+// the line is not of that form.
+bool ParseLine(std::string_view line, const bool *chosen, bool decimal, std::uint32_t *values,
+               std::string *name);
+
+struct CheckOptions {
+  const bool *chosen;    // the functions whose values the lines hold
+  bool decimal = false;  // ... in decimal
+  bool strings = false;  // a name is the key itself, not a file
+  bool quiet = false;    // print no OK lines
+  bool status = false;   // print nothing, the status says it all
+  bool strict = false;   // an improperly formatted line fails the check
+};
+
+// Checks the lines of one list file as sha256sum -c does: for each, says
+// on stdout whether the values match the key's, and counts what failed.
+class Checker {
+ public:
+  explicit Checker(const CheckOptions &options) : options_(options) {}
+
+  // One line of the list, without its "\n".
+  void Line(std::string_view line);
+
+  // Warns of what failed in the list named list; returns its exit status,
+  // 0 when every value matched.
+  int Finish(std::string_view list);
+
+ private:
+  const CheckOptions &options_;
+  std::uint64_t proper_ = 0;  // lines of the right form
+  std::uint64_t improper_ = 0;
+  std::uint64_t unreadable_ = 0;
+  std::uint64_t mismatched_ = 0;
+  std::string name_;
+};
+
+}  // namespace hamhash
+
+#endif
