@@ -376,7 +376,8 @@ class Hostile(Case):
     def test_closed_standard_descriptors(self):
         k1 = self.file("k1", b"abc")
         for args, out in [(["-f", "3", k1, "-"], line(b"abc", k1, [func3])),
-                          (["-l", "-f", "3", k1, "-"], line(b"abc", "abc", [func3]))]:
+                          (["-l", "-f", "3", k1, "-"], line(b"abc", "abc", [func3])),
+                          (["-c", "-"], "")]:
             with self.subTest(args=args):
                 r = subprocess.run(HAMHASH + args, capture_output=True,
                                    preexec_fn=lambda: os.close(0))

@@ -101,9 +101,10 @@ void Checker::Line(std::string_view line) {
   EmitName(name_, match ? ": OK\n" : ": FAILED\n");
 }
 
-int Checker::Finish(std::string_view list) {
+int Checker::Finish(std::string_view list, bool read) {
   if (proper_ == 0) {
-    Complain(list, "no properly formatted checksum lines found");
+    // A list that could not be read has had its error said already.
+    if (read) Complain(list, "no properly formatted checksum lines found");
     return 1;
   }
   if (!options_.status) {

@@ -37,9 +37,10 @@ class Checker {
   // One line of the list, without its "\n".
   void Line(std::string_view line);
 
-  // Warns of what failed in the list named list; returns its exit status,
-  // 0 when every value matched.
-  int Finish(std::string_view list);
+  // Warns of what failed in the list named list, which was read to its end
+  // unless read is false; returns its exit status, 0 when every value
+  // matched.
+  int Finish(std::string_view list, bool read);
 
  private:
   const CheckOptions &options_;

@@ -348,7 +348,7 @@ int Main(int argc, char **argv) {
         }
         return true;
       });
-      return std::max(read, checker.Finish(name));
+      return std::max(read, checker.Finish(name, read == 0));
     });
   } else if (strings) {
     if (operands.empty()) return Usage("-s needs at least one KEY");
