@@ -114,20 +114,28 @@ const char *FromFile(const char *path, const std::string &name, KeySet *out) {
   return nullptr;
 }
 
+// Where bulk runs store the values and count them: allocated once, so that
+// every variant and every repetition stores to the same addresses.  A fresh
+// buffer per run lands wherever the heap has room, and whether its addresses
+// alias the keys' moved single cells by 10-25% from one run to the next.
+std::vector<u_int32_t> bulk_values;
+std::vector<u_int32_t> bulk_buckets(kBuckets);
+
 // The values are counted after the pass, not as each comes: a store to a
 // bucket picked by the value would leave its address unknown until the value
 // is, and a processor that guesses that a later key's loads depend on it (by
 // where the loads sit in the code, so by chance for one function and not
 // another) would wait for every value in turn.
 void Bulk(benchmark::State &state, const KeySet *set, ham_hash_fn f) {
-  std::vector<u_int32_t> values(set->keys.size());
-  std::vector<u_int32_t> buckets(kBuckets);
+  const std::size_t n = set->keys.size();
+  u_int32_t *values = bulk_values.data();
+  u_int32_t *buckets = bulk_buckets.data();
   for (auto _ : state) {
-    for (std::size_t i = 0; i < values.size(); i++) values[i] = f(set->keys[i].p, set->keys[i].len);
-    for (u_int32_t v : values) buckets[v & (kBuckets - 1)]++;
+    for (std::size_t i = 0; i < n; i++) values[i] = f(set->keys[i].p, set->keys[i].len);
+    for (std::size_t i = 0; i < n; i++) buckets[values[i] & (kBuckets - 1)]++;
     benchmark::ClobberMemory();
   }
-  benchmark::DoNotOptimize(buckets.data());
+  benchmark::DoNotOptimize(buckets);
   state.counters["keys"] = static_cast<double>(set->keys.size());
 }
 
@@ -192,6 +200,7 @@ int main(int argc, char **argv) {
     }
   }
   argc = kept;
+  for (const KeySet &set : sets) bulk_values.resize(std::max(bulk_values.size(), set.keys.size()));
 
   for (const KeySet &set : sets) {
     for (const auto &[mode, run] : {std::pair{"bulk", &Bulk}, std::pair{"probe", &Probe}}) {
