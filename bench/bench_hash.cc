@@ -4,11 +4,12 @@
 //                        table, as a table load or a rehash does
 //   probe/SET/F/VARIANT  the next key is chosen by the value before, as in a
 //                        chain of table probes, so calls cannot overlap
-// VARIANT is lib, plain or eight.  Key sets: bin4, bin8, bin16 and bin4096
-// (random binary keys of that many bytes), words (3 to 12 random letters),
-// paths (file names under /usr, or made-up ones where there are too few),
-// and with --keys FILE the lines of FILE as the set "file" ("file2" for a
-// second --keys, and so on).
+// VARIANT is lib, plain, eight, or again (eight once more, a control for
+// placement).  Key sets: bin4, bin8, bin16 and bin4096 (random binary keys
+// of that many bytes), words (3 to 12 random letters), paths (file names
+// under /usr, or made-up ones where there are too few), and with --keys
+// FILE the lines of FILE as the set "file" ("file2" for a second --keys,
+// and so on).
 // bench/ratios.py turns the JSON output into a table of ratios.
 #include <benchmark/benchmark.h>
 #include <hash_ext.h>
@@ -165,8 +166,9 @@ struct Variant {
 constexpr Variant kVariants[] = {
     {"__ham_func2", "lib", __ham_func2},        {"__ham_func2", "plain", baseline::plain2},
     {"__ham_func3", "lib", __ham_func3},        {"__ham_func3", "plain", baseline::plain3},
-    {"__ham_func3", "eight", baseline::eight3}, {"__ham_func4", "lib", __ham_func4},
-    {"__ham_func4", "plain", baseline::plain4}, {"__ham_func4", "eight", baseline::eight4},
+    {"__ham_func3", "eight", baseline::eight3}, {"__ham_func3", "again", baseline::again3},
+    {"__ham_func4", "lib", __ham_func4},        {"__ham_func4", "plain", baseline::plain4},
+    {"__ham_func4", "eight", baseline::eight4}, {"__ham_func4", "again", baseline::again4},
     {"__ham_func5", "lib", __ham_func5},        {"__ham_func5", "plain", baseline::plain5},
 };
 

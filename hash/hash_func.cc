@@ -100,9 +100,10 @@ u_int32_t unrolled8(const void *key, u_int32_t len) {
 extern "C" {
 
 // Linear congruential: h = h * 0x63c63cd9 + 0x9c39c33d + c.  The loops of
-// __ham_func2 and __ham_func5 count down len rather than run a cursor to an
-// end: clang unrolls a counted loop (one step per byte in the source either
-// way).
+// __ham_func2 and __ham_func5 index the key from 0 to len, the form a plain
+// per-byte loop has, so the compilers unroll and schedule them as they do
+// that loop (clang unrolls it four steps a pass; the source has one step
+// per byte).
 u_int32_t __ham_func2(const void *key, u_int32_t len) {
   const auto *k = static_cast<const u_int8_t *>(key);
   u_int32_t h = 0;
@@ -119,7 +120,7 @@ u_int32_t __ham_func3(const void *key, u_int32_t len) {
   constexpr u_int32_t kLong3 = 32;
   // One test picks the form: len - 1 wraps for the empty key, which the
   // long path returns as 0, so the short path needs no test of len == 0 and
-  // is the untuned loop's own code, test for test.
+  // costs no more tests than a loop with one form would.
   if (HAMHASH_SELDOM(len - 1 >= kLong3 - 1)) {
     return unrolled8<step3_shift>(key, len);
   }
