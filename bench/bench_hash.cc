@@ -4,11 +4,12 @@
 //                        table, as a table load or a rehash does
 //   probe/SET/F/VARIANT  the next key is chosen by the value before, as in a
 //                        chain of table probes, so calls cannot overlap
-// VARIANT is lib, plain or eight.  Key sets: bin4, bin8, bin16 and bin4096
-// (random binary keys of that many bytes), words (3 to 12 random letters),
-// paths (file names under /usr, or made-up ones where there are too few),
-// and with --keys FILE the lines of FILE as the set "file" ("file2" for a
-// second --keys, and so on).
+// VARIANT is lib, plain, eight, or again (eight once more, a control for
+// placement).  Key sets: bin4, bin8, bin16 and bin4096 (random binary keys
+// of that many bytes), words (3 to 12 random letters), paths (file names
+// under /usr, or made-up ones where there are too few), and with --keys
+// FILE the lines of FILE as the set "file" ("file2" for a second --keys,
+// and so on).
 // bench/ratios.py turns the JSON output into a table of ratios.
 #include <benchmark/benchmark.h>
 #include <hash_ext.h>
@@ -114,20 +115,28 @@ const char *FromFile(const char *path, const std::string &name, KeySet *out) {
   return nullptr;
 }
 
+// Where bulk runs store the values and count them: allocated once, so that
+// every variant and every repetition stores to the same addresses.  A fresh
+// buffer per run lands wherever the heap has room, and whether its addresses
+// alias the keys' moved single cells by 10-25% from one run to the next.
+std::vector<u_int32_t> bulk_values;
+std::vector<u_int32_t> bulk_buckets(kBuckets);
+
 // The values are counted after the pass, not as each comes: a store to a
 // bucket picked by the value would leave its address unknown until the value
 // is, and a processor that guesses that a later key's loads depend on it (by
 // where the loads sit in the code, so by chance for one function and not
 // another) would wait for every value in turn.
 void Bulk(benchmark::State &state, const KeySet *set, ham_hash_fn f) {
-  std::vector<u_int32_t> values(set->keys.size());
-  std::vector<u_int32_t> buckets(kBuckets);
+  const std::size_t n = set->keys.size();
+  u_int32_t *values = bulk_values.data();
+  u_int32_t *buckets = bulk_buckets.data();
   for (auto _ : state) {
-    for (std::size_t i = 0; i < values.size(); i++) values[i] = f(set->keys[i].p, set->keys[i].len);
-    for (u_int32_t v : values) buckets[v & (kBuckets - 1)]++;
+    for (std::size_t i = 0; i < n; i++) values[i] = f(set->keys[i].p, set->keys[i].len);
+    for (std::size_t i = 0; i < n; i++) buckets[values[i] & (kBuckets - 1)]++;
     benchmark::ClobberMemory();
   }
-  benchmark::DoNotOptimize(buckets.data());
+  benchmark::DoNotOptimize(buckets);
   state.counters["keys"] = static_cast<double>(set->keys.size());
 }
 
@@ -157,8 +166,9 @@ struct Variant {
 constexpr Variant kVariants[] = {
     {"__ham_func2", "lib", __ham_func2},        {"__ham_func2", "plain", baseline::plain2},
     {"__ham_func3", "lib", __ham_func3},        {"__ham_func3", "plain", baseline::plain3},
-    {"__ham_func3", "eight", baseline::eight3}, {"__ham_func4", "lib", __ham_func4},
-    {"__ham_func4", "plain", baseline::plain4}, {"__ham_func4", "eight", baseline::eight4},
+    {"__ham_func3", "eight", baseline::eight3}, {"__ham_func3", "again", baseline::again3},
+    {"__ham_func4", "lib", __ham_func4},        {"__ham_func4", "plain", baseline::plain4},
+    {"__ham_func4", "eight", baseline::eight4}, {"__ham_func4", "again", baseline::again4},
     {"__ham_func5", "lib", __ham_func5},        {"__ham_func5", "plain", baseline::plain5},
 };
 
@@ -192,6 +202,7 @@ int main(int argc, char **argv) {
     }
   }
   argc = kept;
+  for (const KeySet &set : sets) bulk_values.resize(std::max(bulk_values.size(), set.keys.size()));
 
   for (const KeySet &set : sets) {
     for (const auto &[mode, run] : {std::pair{"bulk", &Bulk}, std::pair{"probe", &Probe}}) {

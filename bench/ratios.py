@@ -19,6 +19,8 @@ COLUMNS = [
     ("func5 / plain", "__ham_func5", "plain", "lib"),
     ("eight-step cost, func3", "__ham_func3", "plain", "eight"),
     ("eight-step cost, func4", "__ham_func4", "plain", "eight"),
+    ("placement, func3", "__ham_func3", "again", "eight"),
+    ("placement, func4", "__ham_func4", "again", "eight"),
 ]
 
 LEGEND = """\
@@ -36,6 +38,9 @@ Legend
   form, untuned. Both baselines are in their own translation unit at -O2.
 - "eight-step cost": plain over eight, the baselines alone: what the
   eight-step structure itself costs (below 1) or gains against the plain loop.
+- "placement": the untuned loop's second copy over the first, the same
+  machine code at another address: how far it strays from 1.00 is how far
+  placement alone moves a cell in this run.
 - Targets: funcN / eight >= 1.00 (func3, func4); funcN / plain >= 1.00 (func2,
   func5); bin4096 probe: func3 / plain >= 1.30, func4 / plain >= 1.45.
   '!' marks a cell below its target (as printed, to two places)."""
@@ -43,7 +48,7 @@ Legend
 
 def target(column, keyset, mode):
     head = column[0]
-    if head.startswith("eight-step"):
+    if head.startswith(("eight-step", "placement")):
         return None
     if keyset == "bin4096" and mode == "probe":
         if head == "func3 / plain":

@@ -2,6 +2,8 @@
 // stored in every table built with them, so each must give exactly the value
 // of its recurrence, byte by byte, on every host.
 
+#include <cstddef>
+
 #include "hash_ext.h"
 
 // SCCS "what" string.  Nothing refers to it, so "used" keeps the compiler
@@ -39,6 +41,15 @@ inline u_int32_t opaque_for_gcc(u_int32_t v) {
   return opaque(v);
 #endif
 }
+
+// Lays the other path out of line, so that the common one runs straight
+// through as if the test were not there.  A macro: clang drops the hint
+// before it inlines a function that would carry it.
+#if defined(__GNUC__)
+#define HAMHASH_SELDOM(c) __builtin_expect(static_cast<long>(c), 0L)
+#else
+#define HAMHASH_SELDOM(c) (c)
+#endif
 
 // n * 65599 + c as a multiply and an add: the fewest instructions, so the
 // best where independent keys overlap in the processor.
@@ -89,15 +100,15 @@ u_int32_t unrolled8(const void *key, u_int32_t len) {
 extern "C" {
 
 // Linear congruential: h = h * 0x63c63cd9 + 0x9c39c33d + c.  The loops of
-// __ham_func2 and __ham_func5 count down len rather than run a cursor to an
-// end: clang unrolls a counted loop (one step per byte in the source either
-// way).
+// __ham_func2 and __ham_func5 index the key from 0 to len, the form a plain
+// per-byte loop has, so the compilers unroll and schedule them as they do
+// that loop (clang unrolls it four steps a pass; the source has one step
+// per byte).
 u_int32_t __ham_func2(const void *key, u_int32_t len) {
   const auto *k = static_cast<const u_int8_t *>(key);
   u_int32_t h = 0;
-  while (len-- != 0) {
-    u_int8_t c = *k++;
-    h = 0x63c63cd9U * h + opaque_for_gcc(0x9c39c33dU + c);
+  for (std::size_t i = 0; i < len; i++) {
+    h = 0x63c63cd9U * h + opaque_for_gcc(0x9c39c33dU + k[i]);
   }
   return h;
 }
@@ -107,7 +118,13 @@ u_int32_t __ham_func2(const void *key, u_int32_t len) {
 // shift form's shorter chain does.
 u_int32_t __ham_func3(const void *key, u_int32_t len) {
   constexpr u_int32_t kLong3 = 32;
-  return len < kLong3 ? unrolled8<step3_product>(key, len) : unrolled8<step3_shift>(key, len);
+  // One test picks the form: len - 1 wraps for the empty key, which the
+  // long path returns as 0, so the short path needs no test of len == 0 and
+  // costs no more tests than a loop with one form would.
+  if (HAMHASH_SELDOM(len - 1 >= kLong3 - 1)) {
+    return unrolled8<step3_shift>(key, len);
+  }
+  return unrolled8<step3_product>(key, len);
 }
 
 // h = h * 33 + c, from 0 (not 5381).
@@ -117,9 +134,8 @@ u_int32_t __ham_func4(const void *key, u_int32_t len) { return unrolled8<step4>(
 u_int32_t __ham_func5(const void *key, u_int32_t len) {
   const auto *k = static_cast<const u_int8_t *>(key);
   u_int32_t h = 0;
-  while (len-- != 0) {
-    h *= 16777619U;
-    h ^= *k++;
+  for (std::size_t i = 0; i < len; i++) {
+    h = (h * 16777619U) ^ k[i];
   }
   return h;
 }
