@@ -108,7 +108,8 @@ u_int32_t __ham_func2(const void *key, u_int32_t len) {
   const auto *k = static_cast<const u_int8_t *>(key);
   u_int32_t h = 0;
   for (std::size_t i = 0; i < len; i++) {
-    h = 0x63c63cd9U * h + opaque_for_gcc(0x9c39c33dU + k[i]);
+    const u_int8_t c = k[i];
+    h = 0x63c63cd9U * h + opaque_for_gcc(0x9c39c33dU + c);
   }
   return h;
 }
