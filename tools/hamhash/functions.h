@@ -25,6 +25,9 @@ inline constexpr Function kFunctions[] = {
     {"__ham_func5", __ham_func5},
 };
 inline constexpr int kNumFunctions = static_cast<int>(std::size(kFunctions));
+// Every function chosen, as stats computes them.
+inline constexpr bool kAllFunctions[] = {true, true, true, true};
+static_assert(std::size(kAllFunctions) == std::size(kFunctions));
 
 // The longest key the 32-bit length can describe, and what is said of one
 // that is longer.

@@ -181,14 +181,18 @@ int ForEachInput(const std::vector<std::string> &names, Body body) {
   return status;
 }
 
-// Hands the lines of fd to on_batch; a line too long or a read error is
-// reported under name.  Returns the exit status.
+// Hands the lines of fd to on_batch until it returns false or output has
+// failed; a line too long or a read error is reported under name.  Returns
+// the exit status.
 template <typename OnBatch>
 int Lines(const std::string &name, int fd, OnBatch on_batch) {
   int status = 0;
   std::string error;
   const bool read = hamhash::ReadLines(
-      fd, on_batch,
+      fd,
+      [&](const std::vector<std::string_view> &batch) {
+        return on_batch(batch) && !hamhash::OutputFailed();
+      },
       [&](std::uint64_t line) {
         Complain(name, "line " + std::to_string(line) + ": " + hamhash::kTooLong);
         status = 1;
@@ -243,8 +247,8 @@ int Stats(int argc, char **argv) {
     if (full) return 1;
     return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
       if (!stats.Add(batch)) {
-        Complain(name, "not enough memory for " + std::to_string(stats.keys() + batch.size()) +
-                           " keys");
+        Complain(name,
+                 "not enough memory for " + std::to_string(stats.keys() + batch.size()) + " keys");
         full = true;
         return false;
       }
@@ -342,10 +346,7 @@ int Main(int argc, char **argv) {
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
       hamhash::Checker checker(checking);
       const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-        for (std::string_view line : batch) {
-          checker.Line(line);
-          if (hamhash::OutputFailed()) return false;
-        }
+        for (std::string_view line : batch) checker.Line(line);
         return true;
       });
       return std::max(read, checker.Finish(name, read == 0));
@@ -358,10 +359,7 @@ int Main(int argc, char **argv) {
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
       if (lines)
         return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-          for (std::string_view key : batch) {
-            printer.Print(key, key);
-            if (hamhash::OutputFailed()) return false;
-          }
+          for (std::string_view key : batch) printer.Print(key, key);
           return true;
         });
       hamhash::WholeInput whole;

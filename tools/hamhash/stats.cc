@@ -58,9 +58,7 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
   // or in bytes) to pay for starting threads.
   std::uint64_t bytes = 0;
   for (std::string_view key : keys) bytes += key.size();
-  bool all[kNumFunctions];
-  std::fill_n(all, kNumFunctions, true);
-  ForEachChosen(all, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
+  ForEachChosen(kAllFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
     std::uint32_t *v = values_[f].data() + base;
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < keys.size(); i++) v[i] = Hash(kFunctions[f], keys[i]);
@@ -78,9 +76,7 @@ std::vector<Spread> Stats::Finish() {
   const double m = 4294967296.0;
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
   std::vector<Spread> out = std::move(spread_);
-  bool all[kNumFunctions];
-  std::fill_n(all, kNumFunctions, true);
-  ForEachChosen(all, keys() >= 4096, [&](int f) {
+  ForEachChosen(kAllFunctions, keys() >= 4096, [&](int f) {
     Spread &s = out[static_cast<std::size_t>(f)];
     s.name = kFunctions[f].name;
     std::vector<std::uint32_t> &v = values_[f];
