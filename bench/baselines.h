@@ -19,10 +19,12 @@ u_int32_t plain5(const void *key, u_int32_t len);
 u_int32_t eight3(const void *key, u_int32_t len);
 u_int32_t eight4(const void *key, u_int32_t len);
 
-// eight3 and eight4 again, from another translation unit: the same machine
-// code at another address, a control for placement.
+// plain2, eight3, eight4 and plain5 again, from another translation unit:
+// the same machine code at another address, a control for placement.
+u_int32_t again2(const void *key, u_int32_t len);
 u_int32_t again3(const void *key, u_int32_t len);
 u_int32_t again4(const void *key, u_int32_t len);
+u_int32_t again5(const void *key, u_int32_t len);
 
 }  // namespace baseline
 

@@ -1,20 +1,22 @@
 // Each function against its baselines (baselines.h) on sets of keys like
 // real ones, in two modes:
-//   bulk/SET/F/VARIANT   independent keys, each value counted into a bucket
-//                        table, as a table load or a rehash does
-//   probe/SET/F/VARIANT  the next key is chosen by the value before, as in a
-//                        chain of table probes, so calls cannot overlap
-// VARIANT is lib, plain, eight, or again (eight once more, a control for
-// placement).  Key sets: bin4, bin8, bin16 and bin4096 (random binary keys
-// of that many bytes), words (3 to 12 random letters), paths (file names
-// under /usr, or made-up ones where there are too few), and with --keys
-// FILE the lines of FILE as the set "file" ("file2" for a second --keys,
-// and so on).
-// bench/ratios.py turns the JSON output into a table of ratios.
+//   bulk/SET/F    independent keys, each value counted into a bucket table,
+//                 as a table load or a rehash does
+//   probe/SET/F   the next key is chosen by the value before, as in a chain
+//                 of table probes, so calls cannot overlap
+// Each benchmark times every variant of F side by side and reports each
+// one's time per pass over the set as a counter: lib, plain, eight (for
+// __ham_func3 and __ham_func4), and again (the baseline of that function
+// once more at another address, a control for placement).  Key sets: bin4, bin8, bin16 and bin4096
+// (random binary keys of that many bytes), words (3 to 12 random letters), paths (file names under
+// /usr, or made-up ones where there are too few), and with --keys FILE the lines of FILE as the set
+// "file" ("file2" for a second --keys, and so on). bench/ratios.py turns the JSON output into a
+// table of ratios.
 #include <benchmark/benchmark.h>
 #include <hash_ext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -115,62 +117,112 @@ const char *FromFile(const char *path, const std::string &name, KeySet *out) {
   return nullptr;
 }
 
-// Where bulk runs store the values and count them: allocated once, so that
-// every variant and every repetition stores to the same addresses.  A fresh
-// buffer per run lands wherever the heap has room, and whether its addresses
-// alias the keys' moved single cells by 10-25% from one run to the next.
+// Where bulk passes store the values and count them: allocated once, so
+// that every variant and every repetition stores to the same addresses.  A
+// fresh buffer per run lands wherever the heap has room, and whether its
+// addresses alias the keys' moved single cells by 10-25% from one run to the
+// next.
 std::vector<u_int32_t> bulk_values;
 std::vector<u_int32_t> bulk_buckets(kBuckets);
+
+// Where a chain of probes stands; each variant has its own, and as every
+// variant of a function gives the same values, all follow the same keys.
+struct Chain {
+  std::size_t i = 0;
+  u_int32_t h = 0;
+};
 
 // The values are counted after the pass, not as each comes: a store to a
 // bucket picked by the value would leave its address unknown until the value
 // is, and a processor that guesses that a later key's loads depend on it (by
 // where the loads sit in the code, so by chance for one function and not
 // another) would wait for every value in turn.
-void Bulk(benchmark::State &state, const KeySet *set, ham_hash_fn f) {
-  const std::size_t n = set->keys.size();
+void Bulk(const KeySet &set, ham_hash_fn f, Chain & /*unused*/) {
+  const std::size_t n = set.keys.size();
   u_int32_t *values = bulk_values.data();
   u_int32_t *buckets = bulk_buckets.data();
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < n; i++) values[i] = f(set->keys[i].p, set->keys[i].len);
-    for (std::size_t i = 0; i < n; i++) buckets[values[i] & (kBuckets - 1)]++;
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(buckets);
-  state.counters["keys"] = static_cast<double>(set->keys.size());
+  for (std::size_t i = 0; i < n; i++) values[i] = f(set.keys[i].p, set.keys[i].len);
+  for (std::size_t i = 0; i < n; i++) buckets[values[i] & (kBuckets - 1)]++;
+  benchmark::ClobberMemory();
 }
 
-void Probe(benchmark::State &state, const KeySet *set, ham_hash_fn f) {
-  const std::size_t n = set->keys.size();
-  std::size_t i = 0;
-  u_int32_t h = 0;
-  for (auto _ : state) {
-    for (std::size_t j = 0; j < n; j++) {
-      const Key &k = set->keys[i];
-      h = f(k.p, k.len);
-      // Steps of one or two keys, so the whole set is visited.
-      i += 1 + (h & 1);
-      if (i >= n) i -= n;
-    }
+void Probe(const KeySet &set, ham_hash_fn f, Chain &chain) {
+  const std::size_t n = set.keys.size();
+  std::size_t i = chain.i;
+  u_int32_t h = chain.h;
+  for (std::size_t j = 0; j < n; j++) {
+    const Key &k = set.keys[i];
+    h = f(k.p, k.len);
+    // Steps of one or two keys, so the whole set is visited.
+    i += 1 + (h & 1);
+    if (i >= n) i -= n;
   }
+  chain = {i, h};
   benchmark::DoNotOptimize(h);
-  state.counters["keys"] = static_cast<double>(n);
 }
 
 struct Variant {
-  const char *func;
   const char *name;
   ham_hash_fn f;
 };
 
-constexpr Variant kVariants[] = {
-    {"__ham_func2", "lib", __ham_func2},        {"__ham_func2", "plain", baseline::plain2},
-    {"__ham_func3", "lib", __ham_func3},        {"__ham_func3", "plain", baseline::plain3},
-    {"__ham_func3", "eight", baseline::eight3}, {"__ham_func3", "again", baseline::again3},
-    {"__ham_func4", "lib", __ham_func4},        {"__ham_func4", "plain", baseline::plain4},
-    {"__ham_func4", "eight", baseline::eight4}, {"__ham_func4", "again", baseline::again4},
-    {"__ham_func5", "lib", __ham_func5},        {"__ham_func5", "plain", baseline::plain5},
+struct Function {
+  const char *name;
+  std::vector<Variant> variants;  // the library first
 };
+
+const std::vector<Function> kFunctions = {
+    {"__ham_func2",
+     {{"lib", __ham_func2}, {"plain", baseline::plain2}, {"again", baseline::again2}}},
+    {"__ham_func3",
+     {{"lib", __ham_func3},
+      {"plain", baseline::plain3},
+      {"eight", baseline::eight3},
+      {"again", baseline::again3}}},
+    {"__ham_func4",
+     {{"lib", __ham_func4},
+      {"plain", baseline::plain4},
+      {"eight", baseline::eight4},
+      {"again", baseline::again4}}},
+    {"__ham_func5",
+     {{"lib", __ham_func5}, {"plain", baseline::plain5}, {"again", baseline::again5}}},
+};
+
+using Pass = void (*)(const KeySet &, ham_hash_fn, Chain &);
+
+// One iteration is one pass of every variant of the function over the set,
+// each timed on its own, in an order that reverses from one iteration to the
+// next.  So the variants are compared within microseconds of each other: a
+// change in the host's load or the processor's clock falls on all of them
+// alike, and none always runs first.  Each variant's time per pass is a
+// counter named after it.
+void Compare(benchmark::State &state, const KeySet *set, Pass pass, const Function *fn) {
+  using Clock = std::chrono::steady_clock;
+  const std::size_t nv = fn->variants.size();
+  std::vector<Clock::duration> spent(nv);
+  std::vector<Chain> chains(nv);
+  // One untimed pass of each first: other benchmarks ran since this one's
+  // keys and code were last in cache, and the first variant timed would pay
+  // for bringing them back.
+  for (std::size_t v = 0; v < nv; v++) pass(*set, fn->variants[v].f, chains[v]);
+  chains.assign(nv, Chain{});
+  bool forward = true;
+  for (auto _ : state) {
+    for (std::size_t j = 0; j < nv; j++) {
+      const std::size_t v = forward ? j : nv - 1 - j;
+      const Clock::time_point start = Clock::now();
+      pass(*set, fn->variants[v].f, chains[v]);
+      spent[v] += Clock::now() - start;
+    }
+    forward = !forward;
+  }
+  for (std::size_t v = 0; v < nv; v++) {
+    const double ns = std::chrono::duration<double, std::nano>(spent[v]).count();
+    state.counters[fn->variants[v].name] =
+        benchmark::Counter(ns, benchmark::Counter::kAvgIterations);
+  }
+  state.counters["keys"] = static_cast<double>(set->keys.size());
+}
 
 }  // namespace
 
@@ -205,10 +257,10 @@ int main(int argc, char **argv) {
   for (const KeySet &set : sets) bulk_values.resize(std::max(bulk_values.size(), set.keys.size()));
 
   for (const KeySet &set : sets) {
-    for (const auto &[mode, run] : {std::pair{"bulk", &Bulk}, std::pair{"probe", &Probe}}) {
-      for (const Variant &v : kVariants) {
-        const std::string name = std::string(mode) + "/" + set.name + "/" + v.func + "/" + v.name;
-        benchmark::RegisterBenchmark(name.c_str(), run, &set, v.f);
+    for (const auto &[mode, pass] : {std::pair{"bulk", &Bulk}, std::pair{"probe", &Probe}}) {
+      for (const Function &fn : kFunctions) {
+        const std::string name = std::string(mode) + "/" + set.name + "/" + fn.name;
+        benchmark::RegisterBenchmark(name.c_str(), Compare, &set, pass, &fn);
       }
     }
   }

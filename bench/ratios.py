@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Reads hamhash_bench's JSON (run with --benchmark_repetitions) from a file or
-stdin and prints, as Markdown, a legend and one table of ratios: key set x mode
-in the rows, function x baseline in the columns.  A ratio is the baseline's
-median time over the library's (above 1, the library is faster); a cell below
-its target is marked with a '!'.  The last row gives the lowest ratio of each
+"""Reads hamhash_bench's JSON (run with --benchmark_repetitions) from one or
+more files, one per run of the bench, or from stdin, and prints, as Markdown, a
+legend and one table of ratios: key set x mode in the rows, function x baseline
+in the columns.  A ratio is the baseline's time over the library's, taken in
+each repetition (the bench times them side by side) and then the median over
+all repetitions of all runs (above 1, the library is faster); a cell below its
+target is marked with a '!'.  The last row gives the lowest ratio of each
 column, and a list of the targets missed follows."""
 import json
+import statistics
 import sys
 
 FUNCS = ["__ham_func2", "__ham_func3", "__ham_func4", "__ham_func5"]
@@ -19,8 +22,10 @@ COLUMNS = [
     ("func5 / plain", "__ham_func5", "plain", "lib"),
     ("eight-step cost, func3", "__ham_func3", "plain", "eight"),
     ("eight-step cost, func4", "__ham_func4", "plain", "eight"),
+    ("placement, func2", "__ham_func2", "again", "plain"),
     ("placement, func3", "__ham_func3", "again", "eight"),
     ("placement, func4", "__ham_func4", "again", "eight"),
+    ("placement, func5", "__ham_func5", "again", "plain"),
 ]
 
 LEGEND = """\
@@ -31,16 +36,18 @@ Legend
   bulk: independent keys, each value counted into a bucket table (a table
   load, a rehash). probe: the next key is picked by the value before (a chain
   of table probes), so calls cannot overlap.
-- Columns "funcN / BASE": median time of baseline BASE over the library's
-  median time, on the same keys. Above 1.00 the library is faster.
+- Columns "funcN / BASE": time of baseline BASE over the library's time, on
+  the same keys, timed side by side in each repetition; the median over all
+  repetitions of all runs given. Above 1.00 the library is faster.
   plain: the per-byte loop in product form (h = h * 33 + c and so on).
   eight: the eight-step loop entered by a switch (Duff's device), product
   form, untuned. Both baselines are in their own translation unit at -O2.
 - "eight-step cost": plain over eight, the baselines alone: what the
   eight-step structure itself costs (below 1) or gains against the plain loop.
-- "placement": the untuned loop's second copy over the first, the same
-  machine code at another address: how far it strays from 1.00 is how far
-  placement alone moves a cell in this run.
+- "placement": the baseline's second copy over the first (plain for func2
+  and func5, eight for func3 and func4), the same machine code at another
+  address: how far it strays from 1.00 is how far placement alone moves a
+  cell in this run.
 - Targets: funcN / eight >= 1.00 (func3, func4); funcN / plain >= 1.00 (func2,
   func5); bin4096 probe: func3 / plain >= 1.30, func4 / plain >= 1.45.
   '!' marks a cell below its target (as printed, to two places)."""
@@ -61,26 +68,42 @@ def target(column, keyset, mode):
 
 
 def main():
-    data = json.load(open(sys.argv[1]) if len(sys.argv) > 1 else sys.stdin)
-    times, nkeys = {}, {}
-    for b in data["benchmarks"]:
-        if b.get("aggregate_name", "median") != "median":
-            continue
-        mode, keyset, func, variant = b["run_name"].split("/")
-        times[(mode, keyset, func, variant)] = b["cpu_time"]
-        nkeys[keyset] = b["keys"]
+    files = [json.load(open(f)) for f in sys.argv[1:]] or [json.load(sys.stdin)]
+    data = files[0]
+    # Every repetition times all variants of a function side by side, so a
+    # ratio is taken within each repetition, and the median over all the
+    # repetitions of all the runs given is shown.
+    reps, nkeys = {}, {}
+    for run in files:
+        for b in run["benchmarks"]:
+            if b.get("run_type") != "iteration":
+                continue
+            mode, keyset, func = b["run_name"].split("/")
+            reps.setdefault((mode, keyset, func), []).append(b)
+            nkeys[keyset] = b["keys"]
+
+    def ratio(mode, keyset, func, num, den):
+        runs = reps.get((mode, keyset, func), [])
+        if not runs or num not in runs[0] or den not in runs[0]:
+            return None
+        return statistics.median(r[num] / r[den] for r in runs)
+
+    def lib_ns(mode, keyset, func):
+        runs = reps.get((mode, keyset, func))
+        return statistics.median(r["lib"] for r in runs) if runs else None
+
     # The bench's order: fixed lengths, then mixed, then long, then --keys.
     order = ["bin4", "bin8", "bin16", "words", "paths", "bin4096", "file"]
-    rows = sorted({(k, m) for m, k, _, _ in times},
+    rows = sorted({(k, m) for m, k, _ in reps},
                   key=lambda r: (order.index(r[0]) if r[0] in order else len(order), r))
 
     ctx = data.get("context", {})
     print(LEGEND)
     print()
-    print("Compiler %s; library flags: %s%s; %s repetitions." % (
+    print("Compiler %s; library flags: %s%s; %d run(s) of %s repetitions." % (
         ctx.get("compiler", "?"), ctx.get("library_flags", "?").strip(),
         ", portable steps" if ctx.get("library_steps") == "portable" else "",
-        data["benchmarks"][0].get("repetitions", "?")))
+        len(files), data["benchmarks"][0].get("repetitions", "?")))
     print()
     print("| key set | mode | lib ns/key (func2..5) | " +
           " | ".join(c[0] for c in COLUMNS) + " |")
@@ -91,12 +114,10 @@ def main():
         cells = []
         for i, col in enumerate(COLUMNS):
             head, func, num, den = col
-            a = times.get((mode, keyset, func, num))
-            b = times.get((mode, keyset, func, den))
-            if a is None or b is None:
+            r = ratio(mode, keyset, func, num, den)
+            if r is None:
                 cells.append("")
                 continue
-            r = a / b
             lowest[i] = r if lowest[i] is None else min(lowest[i], r)
             t = target(col, keyset, mode)
             mark = ""
@@ -105,8 +126,8 @@ def main():
                 missed.append("%s %s %s: %.2f < %.2f" % (keyset, mode, head, r, t))
             cells.append("%.2f%s" % (r, mark))
         # A time is one pass over the set.
-        per_key = ["%.1f" % (times[(mode, keyset, f, "lib")] / nkeys[keyset])
-                   if (mode, keyset, f, "lib") in times else "-" for f in FUNCS]
+        per_key = ["-" if lib_ns(mode, keyset, f) is None
+                   else "%.1f" % (lib_ns(mode, keyset, f) / nkeys[keyset]) for f in FUNCS]
         print("| %s | %s | %s | %s |" % (keyset, mode, " ".join(per_key), " | ".join(cells)))
     print("| **lowest** | | | " + " | ".join(
         "" if r is None else "**%.2f**" % r for r in lowest) + " |")

@@ -30,16 +30,22 @@ inline u_int32_t opaque(u_int32_t v) {
   return v;
 }
 
-// The addend and the byte of __ham_func2 are summed off the chain: multiply,
-// then one add.  gcc would fold all three into a two-cycle lea on the chain;
-// clang keeps them apart by itself, and would not unroll a loop that holds
-// inline assembly, so it gets the plain sum.
-inline u_int32_t opaque_for_gcc(u_int32_t v) {
-#if defined(__clang__)
-  return v;
-#else
-  return opaque(v);
-#endif
+inline u_int32_t step2_product(u_int32_t h, u_int8_t c) {
+  return 0x63c63cd9U * h + 0x9c39c33dU + c;
+}
+
+inline u_int32_t step5(u_int32_t h, u_int8_t c) { return (h * 16777619U) ^ c; }
+
+// One step per byte, indexed from 0 to len as a plain loop is, so that the
+// compilers unroll and schedule it as they do that loop.
+template <u_int32_t (*step)(u_int32_t, u_int8_t)>
+u_int32_t per_byte(const void *key, u_int32_t len) {
+  const auto *k = static_cast<const u_int8_t *>(key);
+  u_int32_t h = 0;
+  for (std::size_t i = 0; i < len; i++) {
+    h = step(h, k[i]);
+  }
+  return h;
 }
 
 // Lays the other path out of line, so that the common one runs straight
@@ -99,20 +105,8 @@ u_int32_t unrolled8(const void *key, u_int32_t len) {
 
 extern "C" {
 
-// Linear congruential: h = h * 0x63c63cd9 + 0x9c39c33d + c.  The loops of
-// __ham_func2 and __ham_func5 index the key from 0 to len, the form a plain
-// per-byte loop has, so the compilers unroll and schedule them as they do
-// that loop (clang unrolls it four steps a pass; the source has one step
-// per byte).
-u_int32_t __ham_func2(const void *key, u_int32_t len) {
-  const auto *k = static_cast<const u_int8_t *>(key);
-  u_int32_t h = 0;
-  for (std::size_t i = 0; i < len; i++) {
-    const u_int8_t c = k[i];
-    h = 0x63c63cd9U * h + opaque_for_gcc(0x9c39c33dU + c);
-  }
-  return h;
-}
+// Linear congruential: h = h * 0x63c63cd9 + 0x9c39c33d + c.
+u_int32_t __ham_func2(const void *key, u_int32_t len) { return per_byte<step2_product>(key, len); }
 
 // n = n * 65599 + c, the sdbm recurrence.  On a short key the chain is short
 // and the product form's fewer instructions win; from kLong3 bytes on the
@@ -132,13 +126,6 @@ u_int32_t __ham_func3(const void *key, u_int32_t len) {
 u_int32_t __ham_func4(const void *key, u_int32_t len) { return unrolled8<step4>(key, len); }
 
 // FNV-0: h = (h * 16777619) ^ c, from 0; multiply first, then xor.
-u_int32_t __ham_func5(const void *key, u_int32_t len) {
-  const auto *k = static_cast<const u_int8_t *>(key);
-  u_int32_t h = 0;
-  for (std::size_t i = 0; i < len; i++) {
-    h = (h * 16777619U) ^ k[i];
-  }
-  return h;
-}
+u_int32_t __ham_func5(const void *key, u_int32_t len) { return per_byte<step5>(key, len); }
 
 }  // extern "C"
