@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -191,11 +192,12 @@ const std::vector<Function> kFunctions = {
 using Pass = void (*)(const KeySet &, ham_hash_fn, Chain &);
 
 // One iteration is one pass of every variant of the function over the set,
-// each timed on its own, in an order that reverses from one iteration to the
-// next.  So the variants are compared within microseconds of each other: a
-// change in the host's load or the processor's clock falls on all of them
-// alike, and none always runs first.  Each variant's time per pass is a
-// counter named after it.
+// each timed on its own, in an order drawn afresh for each iteration.  So the
+// variants are compared within microseconds of each other: a change in the
+// host's load or the processor's clock falls on all of them alike.  The
+// order is random because a fixed one (even one that reverses each time)
+// gave each variant a pattern of neighbours, and that alone moved a cell by
+// up to 13%.  Each variant's time per pass is a counter named after it.
 void Compare(benchmark::State &state, const KeySet *set, Pass pass, const Function *fn) {
   using Clock = std::chrono::steady_clock;
   const std::size_t nv = fn->variants.size();
@@ -206,15 +208,16 @@ void Compare(benchmark::State &state, const KeySet *set, Pass pass, const Functi
   // for bringing them back.
   for (std::size_t v = 0; v < nv; v++) pass(*set, fn->variants[v].f, chains[v]);
   chains.assign(nv, Chain{});
-  bool forward = true;
+  std::vector<std::size_t> order(nv);
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937 rng = Rng();
   for (auto _ : state) {
-    for (std::size_t j = 0; j < nv; j++) {
-      const std::size_t v = forward ? j : nv - 1 - j;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (const std::size_t v : order) {
       const Clock::time_point start = Clock::now();
       pass(*set, fn->variants[v].f, chains[v]);
       spent[v] += Clock::now() - start;
     }
-    forward = !forward;
   }
   for (std::size_t v = 0; v < nv; v++) {
     const double ns = std::chrono::duration<double, std::nano>(spent[v]).count();

@@ -6,7 +6,8 @@ in the columns.  A ratio is the baseline's time over the library's, taken in
 each repetition (the bench times them side by side) and then the median over
 all repetitions of all runs (above 1, the library is faster); a cell below its
 target is marked with a '!'.  The last row gives the lowest ratio of each
-column, and a list of the targets missed follows."""
+column (for the placement controls, the one farthest from 1.00), and a list of
+the targets missed follows."""
 import json
 import statistics
 import sys
@@ -67,6 +68,10 @@ def target(column, keyset, mode):
     return 1.00
 
 
+def farthest(a, b):
+    return a if abs(a - 1) >= abs(b - 1) else b
+
+
 def main():
     files = [json.load(open(f)) for f in sys.argv[1:]] or [json.load(sys.stdin)]
     data = files[0]
@@ -118,7 +123,9 @@ def main():
             if r is None:
                 cells.append("")
                 continue
-            lowest[i] = r if lowest[i] is None else min(lowest[i], r)
+            # A placement column shows how far a cell can stray, either way.
+            pick = farthest if head.startswith("placement") else min
+            lowest[i] = r if lowest[i] is None else pick(lowest[i], r)
             t = target(col, keyset, mode)
             mark = ""
             if t is not None and round(r, 2) < t:
@@ -129,7 +136,7 @@ def main():
         per_key = ["-" if lib_ns(mode, keyset, f) is None
                    else "%.1f" % (lib_ns(mode, keyset, f) / nkeys[keyset]) for f in FUNCS]
         print("| %s | %s | %s | %s |" % (keyset, mode, " ".join(per_key), " | ".join(cells)))
-    print("| **lowest** | | | " + " | ".join(
+    print("| **lowest** (placement: farthest from 1.00) | | | " + " | ".join(
         "" if r is None else "**%.2f**" % r for r in lowest) + " |")
     print()
     if missed:
