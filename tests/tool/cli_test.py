@@ -405,6 +405,11 @@ class Hostile(Case):
         r = subprocess.run(limit + HAMHASH + ["stats", "-b", "16777216"], capture_output=True)
         self.assertEqual((r.stdout, r.returncode), (b"", 1), r.stderr)
         self.assertIn(b"hamhash: not enough memory", r.stderr)
+        # More keys than there is memory for their values: no figures.
+        many = self.file("many", b"\n" * (16 << 20))
+        r = subprocess.run(limit + HAMHASH + ["stats", many], capture_output=True)
+        self.assertEqual((r.stdout, r.returncode), (b"", 1), r.stderr)
+        self.assertRegex(r.stderr, rb"^hamhash: [^\n]*many: not enough memory for \d+ keys\n$")
         # A line longer than the memory left, in a file and from a pipe; the
         # next operand is still read.
         long = self.sparse("long", 300 << 20)

@@ -1,6 +1,7 @@
 // hamhash: the key hash values of files, strings and lines, and how the four
 // functions spread a list of keys.
 #include <getopt.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -380,6 +381,13 @@ int Main(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   hamhash::ReserveStandardDescriptors();
+#ifdef M_ARENA_MAX
+  // One malloc arena for every thread: glibc's arena for each new thread
+  // reserves 128 MiB of address space, which under a limit on it (ulimit
+  // -v) would leave that much less room for keys.  The threads allocate
+  // next to nothing, so sharing costs nothing.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   std::setlocale(LC_CTYPE, "");  // which bytes of a name messages may show as they are
   try {
     return Main(argc, argv);

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <exception>
+#include <memory>
+#include <new>
+#include <utility>
 
 namespace hamhash {
 
@@ -21,23 +23,27 @@ std::string Printf(const char *fmt, ...) {
   return buf;
 }
 
-// Sorts v: by radix, 11 bits a pass, when there is memory for a copy of
-// it, which is several times faster than comparisons; else in place.
-void Sort(std::vector<std::uint32_t> &v) {
-  std::vector<std::uint32_t> tmp;
-  try {
-    tmp.resize(v.size());
-  } catch (const std::exception &) {
-    std::sort(v.begin(), v.end());
-    return;
+// The number of distinct values among v[0..n), which it sorts or leaves in
+// any order.  By radix, 11 bits a pass, when there is memory for a copy of
+// it, which is several times faster than comparisons; else sorted in place.
+std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
+  std::unique_ptr<std::uint32_t[]> tmp(new (std::nothrow) std::uint32_t[n]);
+  std::uint32_t *sorted = v;
+  if (tmp == nullptr) {
+    std::sort(v, v + n);
+  } else {
+    std::uint32_t *to = tmp.get();
+    for (int shift = 0; shift < 32; shift += 11) {
+      std::size_t at[2049] = {};  // where each digit's values go
+      for (std::size_t i = 0; i < n; i++) at[((sorted[i] >> shift) & 2047) + 1]++;
+      for (std::size_t d = 0; d < 2048; d++) at[d + 1] += at[d];
+      for (std::size_t i = 0; i < n; i++) to[at[(sorted[i] >> shift) & 2047]++] = sorted[i];
+      std::swap(sorted, to);
+    }
   }
-  for (int shift = 0; shift < 32; shift += 11) {
-    std::size_t at[2049] = {};  // where each digit's values go
-    for (std::uint32_t x : v) at[((x >> shift) & 2047) + 1]++;
-    for (std::size_t d = 0; d < 2048; d++) at[d + 1] += at[d];
-    for (std::uint32_t x : v) tmp[at[(x >> shift) & 2047]++] = x;
-    v.swap(tmp);
-  }
+  std::uint64_t distinct = n == 0 ? 0 : 1;
+  for (std::size_t i = 1; i < n; i++) distinct += sorted[i] != sorted[i - 1];
+  return distinct;
 }
 
 }  // namespace
@@ -47,19 +53,33 @@ Stats::Stats(std::uint32_t buckets) : buckets_(buckets), spread_(kNumFunctions) 
 }
 
 bool Stats::Add(const std::vector<std::string_view> &keys) {
-  const std::size_t base = values_[0].size();
-  try {
-    for (std::vector<std::uint32_t> &v : values_) v.resize(base + keys.size());
-  } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-    for (std::vector<std::uint32_t> &v : values_) v.resize(base);
-    return false;
+  const std::size_t base = keys_;
+  if (keys.size() > capacity_ - base) {
+    // Twice the room, or where that is too much, just enough.
+    const std::size_t need = base + keys.size();
+    for (std::size_t want : {std::max(2 * capacity_, need), need}) {
+      if (want > SIZE_MAX / sizeof(std::uint32_t)) continue;
+      int grown = 0;
+      for (auto &v : values_) {
+        void *p = std::realloc(v.get(), want * sizeof(std::uint32_t));
+        if (p == nullptr) break;  // v keeps its block
+        (void)v.release();
+        v.reset(static_cast<std::uint32_t *>(p));
+        grown++;
+      }
+      if (grown == kNumFunctions) {
+        capacity_ = want;
+        break;
+      }
+    }
+    if (keys.size() > capacity_ - base) return false;
   }
   // The four columns in parallel, when the batch is large enough (in keys
   // or in bytes) to pay for starting threads.
   std::uint64_t bytes = 0;
   for (std::string_view key : keys) bytes += key.size();
   ForEachChosen(kAllFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
-    std::uint32_t *v = values_[f].data() + base;
+    std::uint32_t *v = values_[f].get() + base;
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < keys.size(); i++) v[i] = Hash(kFunctions[f], keys[i]);
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
@@ -79,10 +99,16 @@ std::vector<Spread> Stats::Finish() {
   ForEachChosen(kAllFunctions, keys() >= 4096, [&](int f) {
     Spread &s = out[static_cast<std::size_t>(f)];
     s.name = kFunctions[f].name;
-    std::vector<std::uint32_t> &v = values_[f];
-    for (std::uint32_t h : v) s.loads[h % buckets_]++;
-    Sort(v);
-    s.distinct = static_cast<std::uint64_t>(std::unique(v.begin(), v.end()) - v.begin());
+    std::uint32_t *v = values_[f].get();
+    const std::size_t count = keys_;
+    // A mask where the count of buckets allows it: a division per key
+    // costs more than all the rest of this loop.
+    if ((buckets_ & (buckets_ - 1)) == 0) {
+      for (std::size_t i = 0; i < count; i++) s.loads[v[i] & (buckets_ - 1)]++;
+    } else {
+      for (std::size_t i = 0; i < count; i++) s.loads[v[i] % buckets_]++;
+    }
+    s.distinct = Distinct(v, count);
     s.collisions = keys() - s.distinct;
     s.expected_collisions = expected;
     double chi2 = 0;
@@ -93,7 +119,7 @@ std::vector<Spread> Stats::Finish() {
     }
     s.chi2_per_df = keys() == 0 ? NAN : chi2 / mean / (buckets_ - 1);
     s.ns_per_key = keys() == 0 ? NAN : ns_[f] / n;
-    std::vector<std::uint32_t>().swap(v);
+    values_[f].reset();
   });
   return out;
 }

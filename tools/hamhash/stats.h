@@ -3,6 +3,8 @@
 #define HAMHASH_TOOL_STATS_H
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +43,17 @@ class Stats {
   std::vector<Spread> Finish();
 
  private:
+  struct Free {
+    void operator()(void *p) const { std::free(p); }
+  };
+
   std::uint32_t buckets_;
   std::uint64_t keys_ = 0;
-  std::vector<std::uint32_t> values_[kNumFunctions];
+  // Each function's values, grown with realloc: a large block then moves by
+  // remapping its pages, with no copy and no zero fill, and each page is
+  // first touched by the thread that hashes into it.
+  std::unique_ptr<std::uint32_t[], Free> values_[kNumFunctions];
+  std::size_t capacity_ = 0;  // values that each block holds
   double ns_[kNumFunctions] = {};
   std::vector<Spread> spread_;
 };
