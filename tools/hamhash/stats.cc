@@ -80,6 +80,8 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
   for (std::string_view key : keys) bytes += key.size();
   ForEachChosen(kAllFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
     std::uint32_t *v = values_[f].get() + base;
+    // Fresh pages fault when first written: not in the time of the hash.
+    std::fill(v, v + keys.size(), 0);
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < keys.size(); i++) v[i] = Hash(kFunctions[f], keys[i]);
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
