@@ -53,7 +53,7 @@ Stats::Stats(std::uint32_t buckets) : buckets_(buckets), spread_(kNumFunctions) 
 }
 
 bool Stats::Add(const std::vector<std::string_view> &keys) {
-  const std::size_t base = keys_;
+  const auto base = static_cast<std::size_t>(keys_);  // values_ holds them all
   if (keys.size() > capacity_ - base) {
     // Twice the room, or where that is too much, just enough.
     const std::size_t need = base + keys.size();
@@ -63,7 +63,7 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
       for (auto &v : values_) {
         void *p = std::realloc(v.get(), want * sizeof(std::uint32_t));
         if (p == nullptr) break;  // v keeps its block
-        (void)v.release();
+        (void)v.release();        // realloc has moved or kept it: p owns it now
         v.reset(static_cast<std::uint32_t *>(p));
         grown++;
       }
@@ -102,7 +102,7 @@ std::vector<Spread> Stats::Finish() {
     Spread &s = out[static_cast<std::size_t>(f)];
     s.name = kFunctions[f].name;
     std::uint32_t *v = values_[f].get();
-    const std::size_t count = keys_;
+    const auto count = static_cast<std::size_t>(keys_);
     // A mask where the count of buckets allows it: a division per key
     // costs more than all the rest of this loop.
     if ((buckets_ & (buckets_ - 1)) == 0) {
