@@ -7,11 +7,12 @@
 // Each benchmark times every variant of F side by side and reports each
 // one's time per pass over the set as a counter: lib, plain, eight (for
 // __ham_func3 and __ham_func4), and again (the baseline of that function
-// once more at another address, a control for placement).  Key sets: bin4, bin8, bin16 and bin4096
-// (random binary keys of that many bytes), words (3 to 12 random letters), paths (file names under
-// /usr, or made-up ones where there are too few), and with --keys FILE the lines of FILE as the set
-// "file" ("file2" for a second --keys, and so on). bench/ratios.py turns the JSON output into a
-// table of ratios.
+// once more at another address, a control for placement).
+// Key sets: bin4, bin8, bin16 and bin4096 (random binary keys of that many
+// bytes), words (3 to 12 random letters), paths (file names under /usr, or
+// made-up ones where there are too few), and with --keys FILE the lines of
+// FILE as the set "file" ("file2" for a second --keys, and so on).
+// bench/ratios.py turns the JSON output into a table of ratios.
 #include <benchmark/benchmark.h>
 #include <hash_ext.h>
 
@@ -169,7 +170,7 @@ struct Variant {
 
 struct Function {
   const char *name;
-  std::vector<Variant> variants;  // the library first
+  std::vector<Variant> variants;
 };
 
 const std::vector<Function> kFunctions = {
