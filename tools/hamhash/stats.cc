@@ -105,11 +105,9 @@ std::vector<Spread> Stats::Finish() {
     const auto count = static_cast<std::size_t>(keys_);
     // A mask where the count of buckets allows it: a division per key
     // costs more than all the rest of this loop.
-    if ((buckets_ & (buckets_ - 1)) == 0) {
-      for (std::size_t i = 0; i < count; i++) s.loads[v[i] & (buckets_ - 1)]++;
-    } else {
-      for (std::size_t i = 0; i < count; i++) s.loads[v[i] % buckets_]++;
-    }
+    const std::uint32_t mask = buckets_ - 1;
+    const bool pow2 = (buckets_ & mask) == 0;
+    for (std::size_t i = 0; i < count; i++) s.loads[pow2 ? v[i] & mask : v[i] % buckets_]++;
     s.distinct = Distinct(v, count);
     s.collisions = keys() - s.distinct;
     s.expected_collisions = expected;
