@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The baselines once more, in a translation unit of its own: the same
 // machine code as plain2, eight3, eight4 and plain5 at other addresses, the
 // bench's measure of what placement alone does to a cell.

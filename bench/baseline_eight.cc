@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "baselines.h"
 #include "eight_loop.h"
 

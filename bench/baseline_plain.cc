@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The plain loops are the tests' reference definitions, given the library's
 // shape.
 #include "baselines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the library is timed against.  Each baseline lives in its own
 // translation unit, built at -O2, so the bench loop calls it through a
 // pointer just as it calls the library and nothing is inlined into the loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Each function against its baselines (baselines.h) on sets of keys like
 // real ones, in two modes:
 //   bulk/SET/F    independent keys, each value counted into a bucket table,

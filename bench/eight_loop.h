@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The eight-step loop as the design lays it out, step in product form: the
 // untuned baseline, and its second copy (baseline_again.cc).
 #ifndef HAMHASH_BENCH_EIGHT_LOOP_H

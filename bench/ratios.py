@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Reads hamhash_bench's JSON (run with --benchmark_repetitions) from one or
 more files, one per run of the bench, or from stdin, and prints, as Markdown, a
 legend and one table of ratios: key set x mode in the rows, function x baseline

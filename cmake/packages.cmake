@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Debian packages: `cpack -G DEB` in a build folder makes one per install
 # component.  Configure with -DCMAKE_INSTALL_PREFIX=/usr for Debian's
 # multiarch library folder (lib/x86_64-linux-gnu and so on).

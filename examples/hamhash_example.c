@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* Prints the four key hash values of each argument, taken as a key of its
  * bytes without the terminating NUL. */
 #include <hash_ext.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The check mode reads lines anyone may have written: any text must parse
 // or be refused, never crash, and what the output writes must read back as
 // the values and name it was made of.  The first 17 bytes choose the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Every input, at its own address and copied one byte off, must give each
 // function's plain per-byte value.
 #include <cstdint>

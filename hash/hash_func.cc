@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The four key hash functions of the hash access method.  Their values are
 // stored in every table built with them, so each must give exactly the value
 // of its recurrence, byte by byte, on every host.

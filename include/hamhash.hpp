@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /*
  * hamhash.hpp - the key hash functions for C++ (C++17 or later).
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * hash_ext.h - the key hash functions of the hash access method.
  *
@@ -40,7 +41,7 @@ typedef uint8_t u_int8_t;
 typedef uint32_t u_int32_t;
 #endif
 
-/* The library hides everything else; these four are its whole ABI. */
+/* The library exports these four and the calls of hamhash.h, nothing else. */
 #if defined(__GNUC__)
 #define HAMHASH_API __attribute__((visibility("default")))
 #else

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Renders each of PAGES with groff's man macros (tbl first, as the pages'
 # first line asks) with every warning on, and then through man as a reader
 # would; any message is a fault.  Without groff the test is skipped.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Each of FILES must hold the module's identification string, NUL-terminated.
 string(HEX "@(#)hash_func.cc\t10.8 (Quillmoth) 4/10/98" want)
 string(APPEND want "00")

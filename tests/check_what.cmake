@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # SCCS's what finds the identification string in each of FILES.
 foreach(f IN LISTS FILES)
   execute_process(COMMAND ${SCCS} what "${f}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)

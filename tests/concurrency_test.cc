@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Many threads hash the same shared keys at once; each checks every value.
 // Run under ThreadSanitizer it shows the functions share no state.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The rules every key hash function keeps: each equals its plain per-byte
 // definition at every length and alignment, reads no byte outside the key,
 // takes bytes as unsigned and zero bytes as ordinary bytes.

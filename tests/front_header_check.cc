@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C++ front alone, as a caller includes it.  Every form is used once so
 // that the warnings of its templates show here.
 #include <hamhash.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C++ front: as constants its functions give the known answers and the
 // library's values at every length; at run time they give the library's
 // values through both overloads; no length is ever truncated; and its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The GoogleTest suites: tests/CMakeLists.txt includes them where GoogleTest
 # is found.
 include(GoogleTest)

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The header as a C++ caller sees it: C linkage, one pointer type for all four.
-#include <hash_ext.h>
+#include <hamhash.h>
 
 #include <type_traits>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs the build into a scratch prefix, then builds and runs a C and a
 # C++ program through pkg-config and the C++ one again through
 # find_package(hamhash CONFIG), and runs the installed hamhash command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Known answers, computed outside this code base.  A regression names the
 // key or the length it broke at.
 #include <gtest/gtest.h>

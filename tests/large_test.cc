@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The longest key, 2^32 - 1 bytes, for the two functions whose loop count
 // is computed from len: a count that wrapped would run far past the key
 // into the page with no access after it.  Leading zero bytes leave both at

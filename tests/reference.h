@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The definition of each hash as the plainest per-byte loop in product form,
 // written apart from the library so that no test checks the library against
 // itself.  kFuncs pairs every library function with its reference.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Shared by the cross toolchain files: Debian's <triple>-gcc/g++ with their
 # sysroot in /usr/<triple>, tests run under qemu-user, and GoogleTest built
 # from its sources (HAMHASH_GTEST_SOURCE) with the same compiler.  The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # 32-bit x86 (i686) Linux with Debian's g++-i686-linux-gnu, tests under
 # qemu-i386.
 set(CMAKE_SYSTEM_PROCESSOR i686)

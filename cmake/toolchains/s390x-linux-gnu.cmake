@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Big-endian 64-bit: s390x Linux with Debian's g++-s390x-linux-gnu, tests
 # under qemu-s390x.
 set(CMAKE_SYSTEM_PROCESSOR s390x)

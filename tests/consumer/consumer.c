@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* Built against an installed hamhash through pkg-config. */
 #include <hash_ext.h>
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Built against an installed hamhash, through find_package(hamhash CONFIG)
 // and through pkg-config: the C declarations and the C++ front.
 #include <cstdio>

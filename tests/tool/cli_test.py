@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 """Runs the built hamhash command.  HAMHASH holds the command line that runs
 it (an emulator may come first).  Expected values come from the plain
 per-byte definitions below, not from the library."""
@@ -102,7 +103,7 @@ class Examples(Case):
                 self.assertRun(args, out, stdin=stdin)
 
     def test_help_and_version(self):
-        self.assertRun(["--version"], "hamhash 1.0.0\n")
+        self.assertRun(["--version"], "hamhash 1.1.0\n")
         r = run("--help")
         self.assertEqual(r.returncode, 0)
         for word in [b"--function", b"--decimal", b"--string", b"--lines", b"stats", b"--json",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The hamhash command's input layer: keys from offsets, lines across buffer
 // boundaries, and files that shrink while they are read.
 #include "input.h"

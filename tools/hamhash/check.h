@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // --check: reading the command's own output back and hashing again.
 #ifndef HAMHASH_TOOL_CHECK_H
 #define HAMHASH_TOOL_CHECK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The four key hash functions as the command names and orders them.
 #ifndef HAMHASH_TOOL_FUNCTIONS_H
 #define HAMHASH_TOOL_FUNCTIONS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Reading keys: a whole file as one key, or a file's lines as keys.
 #ifndef HAMHASH_TOOL_INPUT_H
 #define HAMHASH_TOOL_INPUT_H

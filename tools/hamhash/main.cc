@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // hamhash: the key hash values of files, strings and lines, and how the four
 // functions spread a list of keys.
 #include <getopt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Writing results, one line per key in the form of sha256sum's, and messages.
 #ifndef HAMHASH_TOOL_OUTPUT_H
 #define HAMHASH_TOOL_OUTPUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // stats: how the four functions spread a list of keys over a table.
 #ifndef HAMHASH_TOOL_STATS_H
 #define HAMHASH_TOOL_STATS_H

@@ -1,0 +1,68 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
+/*
+ * hamhash.h - the library's own calls, beside the four key hash functions
+ * of hash_ext.h (which it includes, with their contract):
+ *
+ *   hamhash_version()         the version of the library that runs
+ *   hamhash_many()            many keys at once
+ *   hamhash_update2() .. 5()  a key in pieces
+ *
+ * Each gives exactly the values of __ham_func2 .. __ham_func5; none keeps
+ * state, so any number of threads may call them at once.
+ *
+ * The header compiles as C89 and later and as C++.
+ */
+#ifndef HAMHASH_H
+#define HAMHASH_H
+
+#include <stddef.h>
+
+#include "hash_ext.h"
+#include "hamhash_version.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * The version of the library that runs, "MAJOR.MINOR.PATCH", as
+ * HAMHASH_VERSION_STRING is the version of the header a program was built
+ * with.  Within one major version the library only grows: a program built
+ * with an older header runs with any newer library of the same major.
+ */
+HAMHASH_API const char *hamhash_version(void);
+
+/*
+ * values[i] = fn(keys[i], lens[i]) for every i < n.
+ *
+ * fn is any ham_hash_fn.  The keys follow fn's contract: keys[i] points to
+ * lens[i] readable bytes (or is NULL with lens[i] 0); nothing outside them
+ * is read and nothing outside values[0] .. values[n - 1] is written.
+ * n may be 0, then no array is touched.  Keys may have any lengths in any
+ * order and may overlap; values must not overlap keys or lens.
+ */
+HAMHASH_API void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_int32_t *lens,
+                              u_int32_t *values, size_t n);
+
+/*
+ * Continues __ham_funcN's recurrence from the running value h over len more
+ * bytes at data, and returns the new running value:
+ *
+ *   hamhash_updateN(0, key, len) == __ham_funcN(key, len)
+ *   hamhash_updateN(__ham_funcN(a, la), b, lb) == the value of a then b
+ *
+ * so a key may be hashed in pieces split anywhere.  len 0 returns h and
+ * data is not touched (it may then be NULL).  len is a size_t, so the
+ * pieces of a key may add up to more than 4294967295 bytes; what
+ * __ham_funcN would give for such a key is the caller's concern.
+ */
+HAMHASH_API u_int32_t hamhash_update2(u_int32_t h, const void *data, size_t len);
+HAMHASH_API u_int32_t hamhash_update3(u_int32_t h, const void *data, size_t len);
+HAMHASH_API u_int32_t hamhash_update4(u_int32_t h, const void *data, size_t len);
+HAMHASH_API u_int32_t hamhash_update5(u_int32_t h, const void *data, size_t len);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* HAMHASH_H */
