@@ -110,6 +110,9 @@ class Examples(Case):
                      b"\\r", b"4294967295", b"Exit status", b"--check", b"--quiet",
                      b"--status", b"--strict"]:
             self.assertIn(word, r.stdout)
+        for args in (["-h"], ["stats", "-h"], ["-sh"]):
+            with self.subTest(args=args):
+                self.assertRun(args, r.stdout.decode())
 
 
 class Files(Case):
@@ -202,6 +205,39 @@ class Errors(Case):
         r = run("stats", "--json", missing, good)
         self.assertEqual(r.returncode, 1)
         self.assertEqual(json.loads(r.stdout)["keys"], 1)
+
+    def test_output_that_is_an_input(self):
+        # Refused before anything is read from it, appended or not, in every
+        # mode; the other operands are still hashed.
+        keys = self.file("keys", b"abc\n")
+        for args, want in [(["-l"], line(b"abc", "abc")), ([], line(b"abc\n", keys)),
+                           (["stats", "--json"], None), (["-c"], None)]:
+            for append in (True, False):
+                with self.subTest(args=args, append=append):
+                    out = self.file("out", b"abc\n")
+                    with open(out, "ab" if append else "wb") as f:
+                        r = subprocess.run(HAMHASH + args + [out, keys], stdout=f,
+                                           stderr=subprocess.PIPE, timeout=60)
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    self.assertIn(b"hamhash: %s: input file is output file\n" % out.encode(),
+                                  r.stderr)
+                    with open(out, "rb") as f:
+                        got = f.read()[4 if append else 0:]
+                    if want is not None:
+                        self.assertEqual(got.decode(), want)
+                    elif args[0] == "stats":
+                        self.assertEqual(json.loads(got)["keys"], 1)
+        # As standard input, and as a file that a list names.
+        out = self.file("out", b"abc\n")
+        with open(out, "ab") as f, open(out, "rb") as i:
+            r = subprocess.run(HAMHASH + ["-l"], stdin=i, stdout=f, stderr=subprocess.PIPE,
+                               timeout=60)
+        self.assertEqual(r.stderr, b"hamhash: -: input file is output file\n")
+        sums = self.file("sums", line(b"", out).encode())
+        with open(out, "wb") as f:
+            r = subprocess.run(HAMHASH + ["-c", sums], stdout=f, stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"%s: input file is output file\n" % out.encode(), r.stderr)
 
     @unittest.skipIf(os.geteuid() == 0, "root reads any file")
     def test_unreadable_file(self):
@@ -353,6 +389,23 @@ class Hostile(Case):
             self.assertRun(["/proc/self/mem", "/proc/version"], line(version, "/proc/version"),
                            status=1, err=b"hamhash: /proc/self/mem: Input/output error\n")
 
+    def test_files_whose_size_is_not_their_length(self):
+        # /sys files say 4096 bytes whatever they hold: read to the end, no
+        # "file changed" in any mode.
+        path = "/sys/devices/system/cpu/online"
+        if not os.path.exists(path) or os.stat(path).st_size <= len(open(path, "rb").read()):
+            self.skipTest("no /sys file whose size reads more than it holds")
+        with open(path, "rb") as f:
+            text = f.read()
+        key = text.rstrip(b"\n")
+        self.assertRun([path], line(text, path))
+        self.assertRun(["-l", path], line(key, key.decode()))
+        r = run("stats", "--json", path)
+        self.assertEqual((json.loads(r.stdout)["keys"], r.returncode), (1, 0), r.stderr)
+        self.assertRun(["-c", self.file("sums", line(text, path).encode())], "%s: OK\n" % path)
+        # The list itself in /sys: its one line is not of the right form.
+        self.assertRun(["-c", "-s", path], "", status=1, err=b"no properly formatted")
+
     def test_standard_input_from_its_offset(self):
         text = bytes(range(256)) * 40 + b"\nsecond\nthird"
         path = self.file("in", text)
@@ -484,6 +537,20 @@ class Stats(Case):
             self.assertIn("__ham_func%d: buckets by load" % i, text)
         self.assertIn("chi2/df", text)
 
+    def test_table_stays_aligned_for_any_figures(self):
+        # One key 200000 times: chi2/df reaches 200000.000, wider than usual.
+        for data in (b"x\n" * 200000, b"a\nb\n"):
+            with self.subTest(keys=data.count(b"\n")):
+                r = run("stats", stdin=data)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                table = r.stdout.decode().split("\n\n")[1].splitlines()
+                self.assertEqual(len(table), 5)
+                # Every figure ends where its heading ends.
+                ends = [m.end() for m in re.finditer(r"\S+(?: load)?", table[0])][1:]
+                for row in table[1:]:
+                    self.assertEqual(len(row), len(table[0]), table)
+                    self.assertEqual([m.end() for m in re.finditer(r"\S+", row)][1:], ends, table)
+
     def test_no_keys(self):
         got = json.loads(run("stats", "--json", stdin=b"").stdout)
         self.assertEqual(got["keys"], 0)
@@ -504,6 +571,8 @@ class Messages(Case):
             (["-x"], "invalid option -- 'x'"),
             (["--string", "-xs", "a"], "invalid option -- 'x'"),
             (["stats", "-j"], "invalid option -- 'j'"),
+            (["--decimal", "-:x"], "invalid option -- ':'"),
+            (["stats", "--json", "-:"], "invalid option -- ':'"),
             (["--bogus"], "unrecognized option '--bogus'"),
             (["--bogus=x"], "unrecognized option '--bogus=x'"),
             (["--st", "a"], "option '--st' is ambiguous; possibilities: '--string' '--status' '--strict'"),
@@ -652,6 +721,34 @@ class Check(Case):
                                err=b"hamhash: -: no properly formatted checksum lines found\n")
         self.assertRun(["-c", "-s", "-f", "5"], "", status=1, stdin=good.encode(),
                        err=b"no properly formatted")
+
+    def test_names_with_a_nul_are_improperly_formatted(self):
+        a = self.file("a", b"abc")
+        nul = line(b"abc", a + "\0zzz")
+        for args in ([], ["-s"]):
+            with self.subTest(args=args):
+                r = self.assertRun(["-c"] + args, "", status=1, stdin=nul.encode(),
+                                   err=b"hamhash: -: no properly formatted checksum lines found\n")
+                self.assertNotIn(b"\0", r.stderr)
+        r = self.assertRun(["-c"], "%s: OK\n" % a, stdin=(nul + line(b"abc", a)).encode(),
+                           err=b"WARNING: 1 line is improperly formatted\n")
+        self.assertNotIn(b"\0", r.stderr)
+
+    def test_dash_in_a_list_read_from_standard_input(self):
+        # "-" would read the rest of the list as its key, and those lines
+        # would go unchecked: it is improperly formatted there (as
+        # sha256sum), and names standard input in a list read from a file.
+        a = self.file("a", b"abc")
+        good, bad = line(b"abc", a), line(b"abd", a)
+        lst = line(b"abc", "-") + good * 30000 + bad
+        r = self.assertRun(["-c", "--quiet"], "%s: FAILED\n" % a, status=1, stdin=lst.encode())
+        self.assertIn(b"WARNING: 1 line is improperly formatted\n", r.stderr)
+        self.assertIn(b"WARNING: 1 computed checksum did NOT match\n", r.stderr)
+        sums = self.file("sums", lst.encode())
+        r = self.assertRun(["-c", "--quiet", sums], "%s: FAILED\n" % a, status=1, stdin=b"abc")
+        self.assertNotIn(b"improperly", r.stderr)
+        # With -s the name is the key "-" itself, wherever the list is.
+        self.assertRun(["-c", "-s"], "-: OK\n", stdin=line(b"-", "-").encode())
 
 
 def Escaped(name):

@@ -119,6 +119,14 @@ std::int64_t RestOfLine(int fd, std::uint64_t limit, std::string *buf, std::stri
   return static_cast<std::int64_t>(std::min(len, limit));
 }
 
+// Whether a regular file read to its end at fd's offset was cut short
+// while read: it ended before size, its size at the start, and is smaller
+// now.  Files of /sys end before the size they claim, which stays.
+bool Shrank(int fd, off_t size) {
+  struct stat now {};
+  return lseek(fd, 0, SEEK_CUR) < size && (fstat(fd, &now) != 0 || now.st_size < size);
+}
+
 }  // namespace
 
 void ReserveStandardDescriptors() {
@@ -133,15 +141,24 @@ void ReserveStandardDescriptors() {
 }
 
 int OpenInput(const std::string &name, std::string *error) {
+  // Standard output as it was first: a regular file there is never read, or
+  // its lines would be hashed into it for ever (as cat, whatever its offset).
+  static const struct stat out = [] {
+    struct stat st {};
+    if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) st.st_ino = 0;
+    return st;
+  }();
   int fd = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
     *error = Reason(errno);
     return -1;
   }
-  if (S_ISDIR(st.st_mode)) {
+  const bool is_output =
+      out.st_ino != 0 && S_ISREG(st.st_mode) && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+  if (S_ISDIR(st.st_mode) || is_output) {
     CloseInput(fd);
-    *error = Reason(EISDIR);
+    *error = is_output ? "input file is output file" : Reason(EISDIR);
     return -1;
   }
   return fd;
@@ -298,7 +315,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
     if (skipping) start = used = 0;
     if (n == 0) break;
   }
-  if (regular && lseek(fd, 0, SEEK_CUR) < st.st_size) {
+  if (regular && Shrank(fd, st.st_size)) {
     *error = kChanged;
     return false;
   }

@@ -29,7 +29,7 @@ using hamhash::kNumFunctions;
 
 constexpr int kUsageError = 2;
 // Values of long options that have no short letter.
-enum { kHelpOpt = 256, kVersionOpt, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
+enum { kVersionOpt = 256, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
 
 const char kHelp[] =
     "Usage: hamhash [-f LIST] [-d] [FILE]...      each FILE's whole content is one key\n"
@@ -52,7 +52,7 @@ const char kHelp[] =
     "                       check each one's values: of the named file's content,\n"
     "                       or with -s of the name itself; -f and -d say which\n"
     "                       values the lines hold and how they are written\n"
-    "      --help           print this help and exit\n"
+    "  -h, --help           print this help and exit\n"
     "      --version        print the version and exit\n"
     "\n"
     "Each line of output holds the chosen values, one space apart, then two spaces\n"
@@ -109,7 +109,9 @@ int Usage(const std::string &msg) {
 int BadOption(int c, char **argv, const char *shorts, const option *longs) {
   using hamhash::Quote;
   const std::string typed = argv[optind - 1];
-  const bool is_long = optopt == 0 || optopt > 255 || std::strchr(shorts, optopt) != nullptr;
+  // A ':' is never an option letter, though the option string holds some.
+  const bool is_long = optopt == 0 || optopt > 255 ||
+                       (optopt != ':' && std::strchr(shorts, optopt) != nullptr);
   if (optopt != 0 && !(is_long && typed.rfind("--", 0) == 0)) {
     const std::string letter = Quote(std::string(1, static_cast<char>(optopt)), true);
     return Usage(c == ':' ? "option requires an argument -- " + letter
@@ -210,11 +212,11 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
 int Stats(int argc, char **argv) {
   static const option kLong[] = {{"buckets", required_argument, nullptr, 'b'},
                                  {"json", no_argument, nullptr, kJsonOpt},
-                                 {"help", no_argument, nullptr, kHelpOpt},
+                                 {"help", no_argument, nullptr, 'h'},
                                  {nullptr, 0, nullptr, 0}};
   unsigned long buckets = 1024;
   bool json = false;
-  static const char kShort[] = ":b:";
+  static const char kShort[] = ":b:h";
   for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
     if (c == 'b') {
       char *end = nullptr;
@@ -225,7 +227,7 @@ int Stats(int argc, char **argv) {
         return Usage("bad bucket count " + hamhash::Quote(optarg, true) + ": give 2 to 16777216");
     } else if (c == kJsonOpt) {
       json = true;
-    } else if (c == kHelpOpt) {
+    } else if (c == 'h') {
       return Info(kHelp);
     } else {
       return BadOption(c, argv, kShort, kLong);
@@ -282,7 +284,7 @@ int Main(int argc, char **argv) {
                                  {"quiet", no_argument, nullptr, kQuietOpt},
                                  {"status", no_argument, nullptr, kStatusOpt},
                                  {"strict", no_argument, nullptr, kStrictOpt},
-                                 {"help", no_argument, nullptr, kHelpOpt},
+                                 {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersionOpt},
                                  {nullptr, 0, nullptr, 0}};
   Printer printer{};
@@ -293,7 +295,7 @@ int Main(int argc, char **argv) {
   hamhash::CheckOptions checking;
   checking.chosen = printer.chosen;
   const char *check_only = nullptr;  // an option that needs --check
-  static const char kShort[] = ":f:dslc";
+  static const char kShort[] = ":f:dslch";
   for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
     switch (c) {
       case 'f':
@@ -325,7 +327,7 @@ int Main(int argc, char **argv) {
         checking.strict = true;
         check_only = "--strict";
         break;
-      case kHelpOpt:
+      case 'h':
         return Info(kHelp);
       case kVersionOpt:
         return Info("hamhash " HAMHASH_VERSION "\n");
@@ -346,7 +348,7 @@ int Main(int argc, char **argv) {
     checking.strings = strings;
     if (operands.empty()) operands.emplace_back("-");
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
-      hamhash::Checker checker(checking);
+      hamhash::Checker checker(checking, name == "-");
       const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
         for (std::string_view line : batch) checker.Line(line);
         return true;

@@ -138,18 +138,22 @@ std::string Histogram(const Spread &s) {
   std::vector<std::uint64_t> count(rows, 0);
   for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
   const std::uint64_t most = *std::max_element(count.begin(), count.end());
-  std::string out = Printf("%s: buckets by load\n", s.name);
+  std::vector<std::string> range(rows);
+  int range_width = 15;  // or as wide as the widest range
   for (std::size_t r = 0; r < rows; r++) {
     const std::uint64_t from = lo + r * width;
     const std::uint64_t to = std::min(from + width - 1, hi);
-    const std::string range = from == to
-                                  ? Printf("%llu", static_cast<unsigned long long>(from))
-                                  : Printf("%llu-%llu", static_cast<unsigned long long>(from),
-                                           static_cast<unsigned long long>(to));
+    range[r] = from == to ? Printf("%llu", static_cast<unsigned long long>(from))
+                          : Printf("%llu-%llu", static_cast<unsigned long long>(from),
+                                   static_cast<unsigned long long>(to));
+    range_width = std::max(range_width, static_cast<int>(range[r].size()));
+  }
+  std::string out = Printf("%s: buckets by load\n", s.name);
+  for (std::size_t r = 0; r < rows; r++) {
     const auto bar = static_cast<std::size_t>(
         std::llround(40.0 * static_cast<double>(count[r]) / static_cast<double>(most)));
-    out += Printf("  %15s | %-40s %llu\n", range.c_str(), std::string(bar, '#').c_str(),
-                  static_cast<unsigned long long>(count[r]));
+    out += Printf("  %*s | %-40s %llu\n", range_width, range[r].c_str(),
+                  std::string(bar, '#').c_str(), static_cast<unsigned long long>(count[r]));
   }
   return out;
 }
@@ -161,18 +165,27 @@ std::string JsonNumber(double x) { return std::isnan(x) ? "null" : Printf("%.6g"
 }  // namespace
 
 std::string FormatTable(std::uint64_t keys, std::uint32_t buckets, const std::vector<Spread> &s) {
+  // Each column as wide as its widest figure, and at least as usual.
+  std::vector<std::vector<std::string>> rows = {{"function", "keys", "distinct", "collisions",
+                                                 "expected", "empty", "max load", "chi2/df",
+                                                 "ns/key"}};
+  for (const Spread &f : s)
+    rows.push_back({f.name, std::to_string(keys), std::to_string(f.distinct),
+                    std::to_string(f.collisions), Printf("%.1f", f.expected_collisions),
+                    std::to_string(f.empty_buckets), std::to_string(f.max_load),
+                    Number(f.chi2_per_df, "%.3f"), Number(f.ns_per_key, "%.1f")});
+  std::vector<std::size_t> width = {12, 12, 12, 12, 12, 12, 9, 9, 8};
+  for (const auto &row : rows)
+    for (std::size_t c = 0; c < row.size(); c++) width[c] = std::max(width[c], row[c].size());
   std::string out = Printf("%llu keys, %u buckets\n\n", static_cast<unsigned long long>(keys),
                            static_cast<unsigned>(buckets));
-  out += Printf("%-12s %12s %12s %12s %12s %12s %9s %9s %8s\n", "function", "keys", "distinct",
-                "collisions", "expected", "empty", "max load", "chi2/df", "ns/key");
-  for (const Spread &f : s)
-    out +=
-        Printf("%-12s %12llu %12llu %12llu %12.1f %12llu %9llu %9s %8s\n", f.name,
-               static_cast<unsigned long long>(keys), static_cast<unsigned long long>(f.distinct),
-               static_cast<unsigned long long>(f.collisions), f.expected_collisions,
-               static_cast<unsigned long long>(f.empty_buckets),
-               static_cast<unsigned long long>(f.max_load), Number(f.chi2_per_df, "%.3f").c_str(),
-               Number(f.ns_per_key, "%.1f").c_str());
+  for (const auto &row : rows) {
+    for (std::size_t c = 0; c < row.size(); c++) {
+      const std::string pad(width[c] - row[c].size(), ' ');
+      out += c == 0 ? row[c] + pad : " " + pad + row[c];  // names left, figures right
+    }
+    out += "\n";
+  }
   for (const Spread &f : s) out += "\n" + Histogram(f);
   return out;
 }
