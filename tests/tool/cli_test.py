@@ -17,6 +17,7 @@ import time
 import unittest
 
 HAMHASH = shlex.split(os.environ.get("HAMHASH", "hamhash"))
+EMULATED = len(HAMHASH) > 1
 M = 0xFFFFFFFF
 
 
@@ -298,6 +299,49 @@ class LargeFiles(Case):
         self.assertRun(["-l", big], "", status=1, err=big.encode() + b": line 1: ")
 
 
+def zeros(n):
+    """The four values of n zero bytes: func2 as its step composed with
+    itself n times (by squaring), the others stay 0."""
+    a, b = 1, 0  # the step of a run of bytes: h -> h * a + b
+    step_a, step_b = 0x63C63CD9, 0x9C39C33D
+    while n:
+        if n & 1:
+            a, b = (a * step_a) & M, (b * step_a + step_b) & M
+        step_a, step_b = (step_a * step_a) & M, (step_b * step_a + step_b) & M
+        n >>= 1
+    return [b, 0, 0, 0]
+
+
+class Streams(Case):
+    """Pipes and devices in constant memory, under a limit on address space
+    far below the key's length."""
+    LIMIT = ["prlimit", "--as=%d" % (200 << 20)]
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_a_pipe_longer_than_memory(self):
+        if subprocess.run(self.LIMIT + HAMHASH + ["--version"], capture_output=True).returncode:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        head = subprocess.Popen(["head", "-c", str(1 << 30), "/dev/zero"], stdout=subprocess.PIPE)
+        try:
+            r = subprocess.run(self.LIMIT + HAMHASH, stdin=head.stdout, capture_output=True,
+                               timeout=300)
+        finally:
+            head.stdout.close()  # so that head ends if hamhash stopped reading
+            head.wait()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.decode(), " ".join("%08x" % v for v in zeros(1 << 30)) + "  -\n")
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_endless_device_is_too_long_as_soon_as_it_is(self):
+        if subprocess.run(self.LIMIT + HAMHASH + ["--version"], capture_output=True).returncode:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        r = subprocess.run(self.LIMIT + HAMHASH + ["-f", "4", "/dev/zero", "/dev/null"],
+                           capture_output=True, timeout=300)
+        self.assertEqual((r.stdout.decode(), r.returncode), ("00000000  /dev/null\n", 1), r.stderr)
+        self.assertEqual(r.stderr, b"hamhash: /dev/zero: longer than 4294967295 bytes, "
+                         b"the longest key there can be\n")
+
+
 class LongestKey(Case):
     def test_longest_key(self):
         path = self.file("longest", b"")
@@ -320,9 +364,6 @@ def fd_position(pid, path):
 def mapped(pid, path):
     with open("/proc/%d/maps" % pid) as maps:
         return path in maps.read()
-
-
-EMULATED = len(HAMHASH) > 1
 
 
 class Hostile(Case):
@@ -388,6 +429,25 @@ class Hostile(Case):
         if not EMULATED:  # qemu reads its own memory, not the guest's
             self.assertRun(["/proc/self/mem", "/proc/version"], line(version, "/proc/version"),
                            status=1, err=b"hamhash: /proc/self/mem: Input/output error\n")
+
+    def test_fifos_and_devices(self):
+        # Keys longer than a piece read at a time, from a FIFO written in
+        # small pieces, give the values of the same file mapped.
+        data = bytes(random.Random(3).randrange(256) for _ in range(1 << 16)) * 300 + b"end"
+        path = self.file("data", data)
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        mapped_line = run(path).stdout.decode().replace(path, fifo)
+        p = subprocess.Popen(HAMHASH + [fifo, "/dev/null"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        with open(fifo, "wb") as f:
+            for at in range(0, len(data), 100003):
+                f.write(data[at:at + 100003])
+        out, err = p.communicate()
+        self.assertEqual((out.decode(), p.returncode),
+                         (mapped_line + line(b"", "/dev/null"), 0), err)
+        # Checked against the reference where that is quick.
+        self.assertRun(["-"], line(data[-70000:], "-"), stdin=data[-70000:])
 
     def test_files_whose_size_is_not_their_length(self):
         # /sys files say 4096 bytes whatever they hold: read to the end, no

@@ -79,7 +79,7 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
   // or in bytes) to pay for starting threads.
   std::uint64_t bytes = 0;
   for (std::string_view key : keys) bytes += key.size();
-  ForEachChosen(kAllFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
+  ForEachChosen(kAllFunctions, kNumFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
     std::uint32_t *v = values_[f].get() + base;
     // Fresh pages fault when first written: not in the time of the hash.
     std::fill(v, v + keys.size(), 0);
@@ -99,7 +99,7 @@ std::vector<Spread> Stats::Finish() {
   const double m = 4294967296.0;
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
   std::vector<Spread> out = std::move(spread_);
-  ForEachChosen(kAllFunctions, keys() >= 4096, [&](int f) {
+  ForEachChosen(kAllFunctions, kNumFunctions, keys() >= 4096, [&](int f) {
     Spread &s = out[static_cast<std::size_t>(f)];
     s.name = kFunctions[f].name;
     std::uint32_t *v = values_[f].get();
