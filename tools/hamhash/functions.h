@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace hamhash {
 
@@ -48,6 +49,27 @@ inline std::uint32_t Hash(const Function &f, std::string_view key) {
 inline void Values(std::string_view key, const bool *chosen, std::uint32_t *values) {
   for (int f = 0; f < kNumFunctions; f++) values[f] = chosen[f] ? Hash(kFunctions[f], key) : 0;
 }
+
+// A batch of keys as hamhash_many takes them; every key at most kMaxKey
+// bytes long.
+struct Keys {
+  std::vector<const void *> data;
+  std::vector<u_int32_t> lens;
+
+  void Set(const std::vector<std::string_view> &keys) {
+    data.resize(keys.size());
+    lens.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); i++) {
+      data[i] = keys[i].data();
+      lens[i] = static_cast<u_int32_t>(keys[i].size());
+    }
+  }
+
+  // values[i] = f over key i, for each of the keys.
+  void Hash(const Function &f, std::uint32_t *values) const {
+    hamhash_many(f.fn, data.data(), lens.data(), values, data.size());
+  }
+};
 
 // The most tasks ForEachChosen runs: the functions and one more (a read).
 inline constexpr int kMaxTasks = kNumFunctions + 1;

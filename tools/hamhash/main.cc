@@ -159,9 +159,28 @@ struct Printer {
     Print(values, name);
   }
 
+  // A line for each key, named by the key itself: the keys hashed a batch
+  // at a time, the functions side by side when the batch pays for threads.
+  void PrintKeys(const std::vector<std::string_view> &keys) {
+    batch.Set(keys);
+    for (std::vector<std::uint32_t> &v : columns) v.resize(keys.size());
+    hamhash::ForEachChosen(chosen, kNumFunctions, keys.size() >= 4096, [&](int f) {
+      batch.Hash(hamhash::kFunctions[f], columns[f].data());
+    });
+    std::uint32_t values[kNumFunctions] = {};
+    for (std::size_t i = 0; i < keys.size(); i++) {
+      for (int f = 0; f < kNumFunctions; f++)
+        if (chosen[f]) values[f] = columns[f][i];
+      Print(values, keys[i]);
+    }
+  }
+
   void Print(const std::uint32_t *values, std::string_view name) const {
     hamhash::EmitLine(values, chosen, decimal, name);
   }
+
+  hamhash::Keys batch;
+  std::vector<std::uint32_t> columns[kNumFunctions];
 };
 
 // Runs body(name, fd), which returns an exit status, on each operand opened
@@ -363,7 +382,7 @@ int Main(int argc, char **argv) {
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
       if (lines)
         return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-          for (std::string_view key : batch) printer.Print(key, key);
+          printer.PrintKeys(batch);
           return true;
         });
       hamhash::WholeInput whole;

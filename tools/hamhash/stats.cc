@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "stats.h"
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -47,6 +48,13 @@ std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
   return distinct;
 }
 
+// The processor time the calling thread has used.
+double ThreadNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 }  // namespace
 
 Stats::Stats(std::uint32_t buckets) : buckets_(buckets), spread_(kNumFunctions) {
@@ -79,14 +87,15 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
   // or in bytes) to pay for starting threads.
   std::uint64_t bytes = 0;
   for (std::string_view key : keys) bytes += key.size();
+  batch_.Set(keys);
   ForEachChosen(kAllFunctions, kNumFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
     std::uint32_t *v = values_[f].get() + base;
     // Fresh pages fault when first written: not in the time of the hash.
     std::fill(v, v + keys.size(), 0);
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < keys.size(); i++) v[i] = Hash(kFunctions[f], keys[i]);
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    ns_[f] += took.count();
+    // The thread's own processor time, whatever else shares the cores.
+    const double start = ThreadNs();
+    batch_.Hash(kFunctions[f], v);
+    ns_[f] += ThreadNs() - start;
   });
   keys_ += keys.size();
   return true;
