@@ -26,25 +26,37 @@ std::string Printf(const char *fmt, ...) {
 }
 
 // The number of distinct values among v[0..n), which it sorts or leaves in
-// any order.  By radix, 11 bits a pass, when there is memory for a copy of
-// it, which is several times faster than comparisons; else sorted in place.
+// any order.  The values are grouped by their top 11 bits (one pass to
+// count, one to copy), then each group's other 21 bits are marked in a
+// bitmap small enough to stay in cache, and unmarked after it: several
+// times faster than sorting.  Sorted in place when there is no memory for
+// the copy.
 std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
-  std::unique_ptr<std::uint32_t[]> tmp(new (std::nothrow) std::uint32_t[n]);
-  std::uint32_t *sorted = v;
-  if (tmp == nullptr) {
+  constexpr int kLow = 21;
+  constexpr std::uint32_t kLowMask = (1U << kLow) - 1;
+  std::unique_ptr<std::uint32_t[]> copy(new (std::nothrow) std::uint32_t[n]);
+  std::unique_ptr<std::uint64_t[]> seen(new (std::nothrow) std::uint64_t[(1U << kLow) / 64]());
+  std::uint64_t distinct = 0;
+  if (copy == nullptr || seen == nullptr) {
     std::sort(v, v + n);
-  } else {
-    std::uint32_t *to = tmp.get();
-    for (int shift = 0; shift < 32; shift += 11) {
-      std::size_t at[2049] = {};  // where each digit's values go
-      for (std::size_t i = 0; i < n; i++) at[((sorted[i] >> shift) & 2047) + 1]++;
-      for (std::size_t d = 0; d < 2048; d++) at[d + 1] += at[d];
-      for (std::size_t i = 0; i < n; i++) to[at[(sorted[i] >> shift) & 2047]++] = sorted[i];
-      std::swap(sorted, to);
-    }
+    for (std::size_t i = 0; i < n; i++) distinct += i == 0 || v[i] != v[i - 1];
+    return distinct;
   }
-  std::uint64_t distinct = n == 0 ? 0 : 1;
-  for (std::size_t i = 1; i < n; i++) distinct += sorted[i] != sorted[i - 1];
+  std::vector<std::size_t> end(std::size_t{1} << (32 - kLow), 0);  // where each group ends
+  for (std::size_t i = 0; i < n; i++) end[v[i] >> kLow]++;
+  for (std::size_t g = 1; g < end.size(); g++) end[g] += end[g - 1];
+  for (std::size_t i = n; i-- > 0;) copy[--end[v[i] >> kLow]] = v[i];  // end is now each start
+  for (std::size_t g = 0; g < end.size(); g++) {
+    const std::uint32_t *from = copy.get() + end[g];
+    const std::uint32_t *to = copy.get() + (g + 1 < end.size() ? end[g + 1] : n);
+    for (const std::uint32_t *p = from; p < to; p++) {
+      std::uint64_t &word = seen[(*p & kLowMask) / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (*p % 64);
+      distinct += (word & bit) == 0;
+      word |= bit;
+    }
+    for (const std::uint32_t *p = from; p < to; p++) seen[(*p & kLowMask) / 64] = 0;
+  }
   return distinct;
 }
 
