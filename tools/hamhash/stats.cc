@@ -25,37 +25,42 @@ std::string Printf(const char *fmt, ...) {
   return buf;
 }
 
-// The number of distinct values among v[0..n), which it sorts or leaves in
-// any order.  The values are grouped by their top 11 bits (one pass to
-// count, one to copy), then each group's other 21 bits are marked in a
-// bitmap small enough to stay in cache, and unmarked after it: several
-// times faster than sorting.  Sorted in place when there is no memory for
-// the copy.
+// The number of distinct values among v[0..n), which it reorders.  In
+// place, the values are grouped by their top 9 bits (each swapped straight
+// into its group), then each group's other 23 bits are marked in a bitmap
+// small enough to stay in cache and unmarked after it: several times faster
+// than sorting, and no copy.  Sorted when there is no memory for the bitmap.
 std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
-  constexpr int kLow = 21;
-  constexpr std::uint32_t kLowMask = (1U << kLow) - 1;
-  std::unique_ptr<std::uint32_t[]> copy(new (std::nothrow) std::uint32_t[n]);
+  constexpr int kLow = 23;
+  constexpr std::size_t kGroups = std::size_t{1} << (32 - kLow);
   std::unique_ptr<std::uint64_t[]> seen(new (std::nothrow) std::uint64_t[(1U << kLow) / 64]());
   std::uint64_t distinct = 0;
-  if (copy == nullptr || seen == nullptr) {
+  if (seen == nullptr) {
     std::sort(v, v + n);
     for (std::size_t i = 0; i < n; i++) distinct += i == 0 || v[i] != v[i - 1];
     return distinct;
   }
-  std::vector<std::size_t> end(std::size_t{1} << (32 - kLow), 0);  // where each group ends
+  std::size_t end[kGroups] = {};   // where each group ends
+  std::size_t next[kGroups] = {};  // where its next value goes
   for (std::size_t i = 0; i < n; i++) end[v[i] >> kLow]++;
-  for (std::size_t g = 1; g < end.size(); g++) end[g] += end[g - 1];
-  for (std::size_t i = n; i-- > 0;) copy[--end[v[i] >> kLow]] = v[i];  // end is now each start
-  for (std::size_t g = 0; g < end.size(); g++) {
-    const std::uint32_t *from = copy.get() + end[g];
-    const std::uint32_t *to = copy.get() + (g + 1 < end.size() ? end[g + 1] : n);
-    for (const std::uint32_t *p = from; p < to; p++) {
-      std::uint64_t &word = seen[(*p & kLowMask) / 64];
-      const std::uint64_t bit = std::uint64_t{1} << (*p % 64);
+  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + end[g]);
+  for (std::size_t g = 0; g < kGroups; g++) end[g] += next[g];
+  for (std::size_t g = 0; g < kGroups; g++) {
+    const std::size_t from = g == 0 ? 0 : end[g - 1];  // where the group starts
+    // Each value not yet in place goes to its group, and the one there
+    // comes out in its stead, until one belongs here.
+    while (next[g] < end[g]) {
+      std::uint32_t x = v[next[g]];
+      for (std::size_t h = x >> kLow; h != g; h = x >> kLow) std::swap(x, v[next[h]++]);
+      v[next[g]++] = x;
+    }
+    for (std::size_t i = from; i < end[g]; i++) {
+      std::uint64_t &word = seen[(v[i] & ((1U << kLow) - 1)) / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (v[i] % 64);
       distinct += (word & bit) == 0;
       word |= bit;
     }
-    for (const std::uint32_t *p = from; p < to; p++) seen[(*p & kLowMask) / 64] = 0;
+    for (std::size_t i = from; i < end[g]; i++) seen[(v[i] & ((1U << kLow) - 1)) / 64] = 0;
   }
   return distinct;
 }
