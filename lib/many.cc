@@ -20,7 +20,8 @@ struct Portable {
     u_int32_t v[kLanes];
   };
 
-  static Row row(u64 lo, u64 hi) { return {lo, hi}; }
+  static Row head(const u_int8_t *k, u_int32_t len) { return right_aligned(k, len); }
+  static void storeu(u_int32_t *p, const Reg &a) { std::memcpy(p, a.v, sizeof a.v); }
   static Row load(const u_int8_t *p) { return {le64(p), le64(p + 8)}; }
   static void transpose(const Row *r, Reg *t) {
     for (size_t i = 0; i < kLanes; i++) {

@@ -9,14 +9,55 @@
 namespace hamhash_batch {
 namespace {
 
+// A key of len (0 to 16) bytes is read as four words at offsets clamped to
+// it, 0, 4, 8 and 12 at most len - 4 (or as its bytes 0, len / 2 and
+// len - 1 in word 0 when it is shorter); kPlace[len] shuffles those 16
+// bytes into the block, right-aligned, zeros before.
+struct Places {
+  alignas(16) char at[17][16];
+};
+
+constexpr Places places() {
+  Places t{};
+  for (u_int32_t len = 0; len <= 16; len++) {
+    for (u_int32_t j = 0; j < 16; j++) {
+      t.at[len][j] = -128;  // a top bit set: the shuffle puts 0
+    }
+    for (u_int32_t b = 0; b < len; b++) {
+      u_int32_t from = b;
+      if (len >= 4) {
+        const u_int32_t word = b / 4 < 3 ? b / 4 : 3;
+        const u_int32_t offset = 4 * word < len - 4 ? 4 * word : len - 4;
+        from = 4 * word + b - offset;
+      }
+      t.at[len][16 - len + b] = static_cast<char>(from);
+    }
+  }
+  return t;
+}
+
+constexpr Places kPlace = places();
+
 struct Avx2 {
   static constexpr size_t kLanes = 8;
   using Row = __m128i;
   using Reg = __m256i;
 
-  static Row row(u64 lo, u64 hi) {
-    return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+  static Row head(const u_int8_t *k, u_int32_t len) {
+    __m128i words;
+    if (len >= 4) {
+      const u_int32_t last = len - 4;
+      words = _mm_cvtsi32_si128(static_cast<int>(le32(k)));
+      words = _mm_insert_epi32(words, static_cast<int>(le32(k + (4 < last ? 4 : last))), 1);
+      words = _mm_insert_epi32(words, static_cast<int>(le32(k + (8 < last ? 8 : last))), 2);
+      words = _mm_insert_epi32(words, static_cast<int>(le32(k + last)), 3);
+    } else {
+      const u_int32_t w = len == 0 ? 0 : k[0] | k[len / 2] << (8 * (len / 2)) | k[len - 1] << (8 * (len - 1));
+      words = _mm_cvtsi32_si128(static_cast<int>(w));
+    }
+    return _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i *>(kPlace.at[len])));
   }
+  static void storeu(u_int32_t *p, Reg a) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), a); }
   static Row load(const u_int8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
   // t[q] holds word q of each row: rows i and i + 4 share a register, so
   // that one 4 by 4 transpose in each half does all eight.

@@ -72,12 +72,12 @@ constexpr u_int32_t inverse(u_int32_t a) {
 
 // starts[pad]: the value from which pad zero bytes of __ham_func2 lead to 0.
 struct Starts {
-  u_int32_t at[17];
+  u_int32_t at[33];
 };
 
 constexpr Starts func2_starts() {
   Starts t{};
-  for (int pad = 1; pad <= 16; pad++) {
+  for (int pad = 1; pad <= 32; pad++) {
     t.at[pad] = inverse(kMul2) * (t.at[pad - 1] - kAdd2);
   }
   return t;
@@ -137,8 +137,72 @@ typename V::Reg four_steps(typename V::Reg h, typename V::Reg t) {
   return F::template step<V>(h, V::template byte<3>(t));
 }
 
+// Steps over the words t[q] for q from 4 - steps / 4 to 3.
 template <class V, class F>
-void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+typename V::Reg block_steps(typename V::Reg h, const typename V::Reg *t, u_int32_t steps) {
+  switch (steps) {
+    case 16:
+      h = four_steps<V, F>(h, t[0]);
+      [[fallthrough]];
+    case 12:
+      h = four_steps<V, F>(h, t[1]);
+      [[fallthrough]];
+    case 8:
+      h = four_steps<V, F>(h, t[2]);
+      [[fallthrough]];
+    case 4:
+      h = four_steps<V, F>(h, t[3]);
+      [[fallthrough]];
+    default:
+      return h;
+  }
+}
+
+// The common case, a whole group of keys of at most 16 * kBlocks bytes:
+// each right-aligned in kBlocks blocks, the values stored side by side, no
+// lane kept for a next round.
+template <class V, class F, int kBlocks>
+void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_int32_t longest) {
+  constexpr size_t kLanes = V::kLanes;
+  const u_int32_t steps = (longest + 3) & ~3U;
+  typename V::Reg h;
+  if (F::kPadStart) {
+    alignas(64) u_int32_t start[kLanes];
+    for (size_t i = 0; i < kLanes; i++) {
+      start[i] = F::start(steps - lens[i]);
+    }
+    h = V::load32(start);
+  } else {
+    h = V::splat(0);
+  }
+  typename V::Row rows[kLanes];
+  typename V::Reg t[4];
+  if (kBlocks == 2) {
+    if (steps > 16) {
+      for (size_t i = 0; i < kLanes; i++) {
+        const u_int32_t len = lens[i];
+        rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), len > 16 ? len - 16 : 0);
+      }
+      V::transpose(rows, t);
+      h = block_steps<V, F>(h, t, steps - 16);
+    }
+    for (size_t i = 0; i < kLanes; i++) {
+      const u_int32_t len = lens[i];
+      const u_int32_t front = len > 16 ? len - 16 : 0;
+      rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]) + front, len - front);
+    }
+  } else {
+    for (size_t i = 0; i < kLanes; i++) {
+      rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), lens[i]);
+    }
+  }
+  V::transpose(rows, t);
+  h = block_steps<V, F>(h, t, steps < 16 ? steps : 16);
+  V::storeu(values, h);
+}
+
+template <class V, class F>
+void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kLanes = V::kLanes;
   // Once the batch is used up, this few lanes still busy finish their keys
   // alone: a round costs as much for one lane as for all.
@@ -173,8 +237,7 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
         const auto *k = static_cast<const u_int8_t *>(keys[next]);
         const u_int32_t len = lens[next];
         const u_int32_t len1 = len == 0 ? 0 : (len - 1) % 16 + 1;
-        const Block b = right_aligned(k, len1);
-        rows[i] = V::row(b.lo, b.hi);
+        rows[i] = V::head(k, len1);
         if (len > 16) {
           at[i] = k + len1;
         }
@@ -186,7 +249,7 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
         fresh = true;
         busy++;
       } else {
-        rows[i] = V::row(0, 0);
+        rows[i] = V::head(nullptr, 0);
         first[i] = 0;
         keep[i] = 0;
       }
@@ -208,22 +271,7 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
     }
     Reg t[4];
     V::transpose(rows, t);
-    switch (steps) {
-      case 16:
-        h = four_steps<V, F>(h, t[0]);
-        [[fallthrough]];
-      case 12:
-        h = four_steps<V, F>(h, t[1]);
-        [[fallthrough]];
-      case 8:
-        h = four_steps<V, F>(h, t[2]);
-        [[fallthrough]];
-      case 4:
-        h = four_steps<V, F>(h, t[3]);
-        [[fallthrough]];
-      default:
-        break;
-    }
+    h = block_steps<V, F>(h, t, steps);
     V::store(out, h);
     for (size_t i = 0; i < kLanes; i++) {
       if (key[i] != n && left[i] == 0) {
@@ -241,6 +289,32 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
       return;
     }
   }
+}
+
+// Groups of short keys go whole; from a group with a longer key on, a few
+// groups go through the lanes, which take keys of any length.
+template <class V, class F>
+void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+  constexpr size_t kLanes = V::kLanes;
+  size_t i = 0;
+  while (i + kLanes <= n) {
+    u_int32_t longest = 0;
+    for (size_t j = 0; j < kLanes; j++) {
+      longest = lens[i + j] > longest ? lens[i + j] : longest;
+    }
+    if (longest <= 16) {
+      group<V, F, 1>(keys + i, lens + i, values + i, longest);
+      i += kLanes;
+    } else if (longest <= 32) {
+      group<V, F, 2>(keys + i, lens + i, values + i, longest);
+      i += kLanes;
+    } else {
+      const size_t m = n - i < 4 * kLanes ? n - i : 4 * kLanes;
+      lanes<V, F>(keys + i, lens + i, values + i, m);
+      i += m;
+    }
+  }
+  lanes<V, F>(keys + i, lens + i, values + i, n - i);
 }
 
 template <class V>

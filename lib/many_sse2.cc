@@ -13,9 +13,11 @@ struct Sse2 {
   using Row = __m128i;
   using Reg = __m128i;
 
-  static Row row(u64 lo, u64 hi) {
-    return _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+  static Row head(const u_int8_t *k, u_int32_t len) {
+    const Block b = right_aligned(k, len);
+    return _mm_set_epi64x(static_cast<long long>(b.hi), static_cast<long long>(b.lo));
   }
+  static void storeu(u_int32_t *p, Reg a) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), a); }
   static Row load(const u_int8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
   // t[q] holds word q of each row.
   static void transpose(const Row *r, Reg *t) {
