@@ -20,7 +20,7 @@ struct Portable {
     u_int32_t v[kLanes];
   };
 
-  static Row head(const u_int8_t *k, u_int32_t len) { return right_aligned(k, len); }
+  HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) { return right_aligned(k, len); }
   static void storeu(u_int32_t *p, const Reg &a) { std::memcpy(p, a.v, sizeof a.v); }
   static Row load(const u_int8_t *p) { return {le64(p), le64(p + 8)}; }
   static void transpose(const Row *r, Reg *t) {
@@ -123,12 +123,15 @@ const Kernels *pick() {
 // of their stores may win.
 std::atomic<const Kernels *> chosen{nullptr};
 
+// Fewer keys than this fill too few lanes to pay for putting them there.
+constexpr size_t kFewest = 4;
+
 }  // namespace
 
 extern "C" void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_int32_t *lens,
                              u_int32_t *values, size_t n) {
   const ham_hash_fn funcs[] = {__ham_func2, __ham_func3, __ham_func4, __ham_func5};
-  for (int f = 0; f < 4; f++) {
+  for (int f = 0; f < 4 && n >= kFewest; f++) {
     if (fn == funcs[f]) {
       const Kernels *k = chosen.load(std::memory_order_acquire);
       if (k == nullptr) {

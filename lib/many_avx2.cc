@@ -43,7 +43,7 @@ struct Avx2 {
   using Row = __m128i;
   using Reg = __m256i;
 
-  static Row head(const u_int8_t *k, u_int32_t len) {
+  HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) {
     __m128i words;
     if (len >= 4) {
       const u_int32_t last = len - 4;
@@ -52,7 +52,9 @@ struct Avx2 {
       words = _mm_insert_epi32(words, static_cast<int>(le32(k + (8 < last ? 8 : last))), 2);
       words = _mm_insert_epi32(words, static_cast<int>(le32(k + last)), 3);
     } else {
-      const u_int32_t w = len == 0 ? 0 : k[0] | k[len / 2] << (8 * (len / 2)) | k[len - 1] << (8 * (len - 1));
+      const u_int32_t w = len == 0 ? 0
+                                   : u_int32_t{k[0]} | u_int32_t{k[len / 2]} << (8 * (len / 2)) |
+                                         u_int32_t{k[len - 1]} << (8 * (len - 1));
       words = _mm_cvtsi32_si128(static_cast<int>(w));
     }
     return _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i *>(kPlace.at[len])));

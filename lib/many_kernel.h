@@ -18,6 +18,7 @@
 #define HAMHASH_LIB_MANY_KERNEL_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "many.h"
 
@@ -26,13 +27,35 @@ namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
 
 using u64 = std::uint64_t;
 
-// Little-endian loads, byte by byte: the compilers make one load of them
-// (and a byte swap where the host is big-endian).
+// For the code that places a key in its lane, which clang would otherwise
+// call once per key, spilling every vector register around the call.
+#if defined(__GNUC__)
+#define HAMHASH_BATCH_INLINE inline __attribute__((always_inline))
+#else
+#define HAMHASH_BATCH_INLINE inline
+#endif
+
+// Little-endian loads: one load where the host is little-endian (clang
+// does not always make one of the bytes), the bytes elsewhere.
 inline u_int32_t le32(const u_int8_t *p) {
-  return static_cast<u_int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<u_int32_t>(p[3]) << 24);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u_int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+#else
+  return u_int32_t{p[0]} | u_int32_t{p[1]} << 8 | u_int32_t{p[2]} << 16 | u_int32_t{p[3]} << 24;
+#endif
 }
 
-inline u64 le64(const u_int8_t *p) { return le32(p) | u64{le32(p + 4)} << 32; }
+inline u64 le64(const u_int8_t *p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u64 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+#else
+  return le32(p) | u64{le32(p + 4)} << 32;
+#endif
+}
 
 // A 16-byte block as two words: lo holds bytes 0 to 7, hi 8 to 15, byte j
 // of each at bits 8j.
@@ -42,7 +65,7 @@ struct Block {
 
 // The len (0 to 16) bytes at k at the end of a block, zeros before them.
 // Overlapping loads that stay inside the key cover every length.
-inline Block right_aligned(const u_int8_t *k, u_int32_t len) {
+HAMHASH_BATCH_INLINE Block right_aligned(const u_int8_t *k, u_int32_t len) {
   if (len > 8) {
     return {le64(k) << (8 * (16 - len)), le64(k + len - 8)};
   }
@@ -291,22 +314,33 @@ void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, si
   }
 }
 
+// A group of kLanes keys of at most 32 bytes in one go; false, and nothing
+// done, when a key is longer.
+template <class V, class F>
+bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *values) {
+  u_int32_t longest = 0;
+  for (size_t j = 0; j < V::kLanes; j++) {
+    longest = lens[j] > longest ? lens[j] : longest;
+  }
+  if (longest <= 16) {
+    group<V, F, 1>(keys, lens, values, longest);
+  } else if (longest <= 32) {
+    group<V, F, 2>(keys, lens, values, longest);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Groups of short keys go whole; from a group with a longer key on, a few
-// groups go through the lanes, which take keys of any length.
+// groups go through the lanes, which take keys of any length.  The last
+// short group is filled up with empty keys.
 template <class V, class F>
 void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kLanes = V::kLanes;
   size_t i = 0;
   while (i + kLanes <= n) {
-    u_int32_t longest = 0;
-    for (size_t j = 0; j < kLanes; j++) {
-      longest = lens[i + j] > longest ? lens[i + j] : longest;
-    }
-    if (longest <= 16) {
-      group<V, F, 1>(keys + i, lens + i, values + i, longest);
-      i += kLanes;
-    } else if (longest <= 32) {
-      group<V, F, 2>(keys + i, lens + i, values + i, longest);
+    if (short_group<V, F>(keys + i, lens + i, values + i)) {
       i += kLanes;
     } else {
       const size_t m = n - i < 4 * kLanes ? n - i : 4 * kLanes;
@@ -314,7 +348,23 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
       i += m;
     }
   }
-  lanes<V, F>(keys + i, lens + i, values + i, n - i);
+  if (i == n) {
+    return;
+  }
+  const void *k[kLanes] = {};
+  u_int32_t l[kLanes] = {};
+  u_int32_t v[kLanes];
+  for (size_t j = i; j < n; j++) {
+    k[j - i] = keys[j];
+    l[j - i] = lens[j];
+  }
+  if (short_group<V, F>(k, l, v)) {
+    for (size_t j = i; j < n; j++) {
+      values[j] = v[j - i];
+    }
+  } else {
+    lanes<V, F>(keys + i, lens + i, values + i, n - i);
+  }
 }
 
 template <class V>

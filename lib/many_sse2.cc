@@ -13,7 +13,7 @@ struct Sse2 {
   using Row = __m128i;
   using Reg = __m128i;
 
-  static Row head(const u_int8_t *k, u_int32_t len) {
+  HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) {
     const Block b = right_aligned(k, len);
     return _mm_set_epi64x(static_cast<long long>(b.hi), static_cast<long long>(b.lo));
   }
