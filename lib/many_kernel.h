@@ -27,8 +27,8 @@ namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
 
 using u64 = std::uint64_t;
 
-// For the code that places a key in its lane, which clang would otherwise
-// call once per key, spilling every vector register around the call.
+// For the code that places a key in its lane and the steps, which the
+// compilers would otherwise call, spilling the vector registers around it.
 #if defined(__GNUC__)
 #define HAMHASH_BATCH_INLINE inline __attribute__((always_inline))
 #else
@@ -153,7 +153,7 @@ struct Func5 {
 
 // Four steps over the bytes of t: byte b of each lane's word, lowest first.
 template <class V, class F>
-typename V::Reg four_steps(typename V::Reg h, typename V::Reg t) {
+HAMHASH_BATCH_INLINE typename V::Reg four_steps(typename V::Reg h, typename V::Reg t) {
   h = F::template step<V>(h, V::template byte<0>(t));
   h = F::template step<V>(h, V::template byte<1>(t));
   h = F::template step<V>(h, V::template byte<2>(t));
@@ -162,7 +162,7 @@ typename V::Reg four_steps(typename V::Reg h, typename V::Reg t) {
 
 // Steps over the words t[q] for q from 4 - steps / 4 to 3.
 template <class V, class F>
-typename V::Reg block_steps(typename V::Reg h, const typename V::Reg *t, u_int32_t steps) {
+HAMHASH_BATCH_INLINE typename V::Reg block_steps(typename V::Reg h, const typename V::Reg *t, u_int32_t steps) {
   switch (steps) {
     case 16:
       h = four_steps<V, F>(h, t[0]);
