@@ -20,7 +20,9 @@ struct Portable {
     u_int32_t v[kLanes];
   };
 
-  HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) { return right_aligned(k, len); }
+  HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) {
+    return right_aligned(k, len);
+  }
   static void storeu(u_int32_t *p, const Reg &a) { std::memcpy(p, a.v, sizeof a.v); }
   static Row load(const u_int8_t *p) { return {le64(p), le64(p + 8)}; }
   static void transpose(const Row *r, Reg *t) {
@@ -60,10 +62,18 @@ struct Portable {
     return r;
   }
   static void store(u_int32_t *p, const Reg &a) { std::memcpy(p, a.v, sizeof a.v); }
-  static Reg add(Reg a, Reg b) { return zip(a, b, [](u_int32_t x, u_int32_t y) { return x + y; }); }
-  static Reg xor_(Reg a, Reg b) { return zip(a, b, [](u_int32_t x, u_int32_t y) { return x ^ y; }); }
-  static Reg and_(Reg a, Reg b) { return zip(a, b, [](u_int32_t x, u_int32_t y) { return x & y; }); }
-  static Reg mul(Reg a, u_int32_t m) { return map(a, [m](u_int32_t x) { return x * m; }); }
+  static Reg add(Reg a, Reg b) {
+    return zip(a, b, [](u_int32_t x, u_int32_t y) { return x + y; });
+  }
+  static Reg xor_(Reg a, Reg b) {
+    return zip(a, b, [](u_int32_t x, u_int32_t y) { return x ^ y; });
+  }
+  static Reg and_(Reg a, Reg b) {
+    return zip(a, b, [](u_int32_t x, u_int32_t y) { return x & y; });
+  }
+  static Reg mul(Reg a, u_int32_t m) {
+    return map(a, [m](u_int32_t x) { return x * m; });
+  }
   template <int s>
   static Reg shl(Reg a) {
     return map(a, [](u_int32_t x) { return x << s; });
@@ -97,13 +107,13 @@ const Kernels *pick() {
   };
   const Path paths[] = {
 #if defined(HAMHASH_MANY_X86)
-      {"avx2", &hamhash_batch::kAvx2, __builtin_cpu_supports("avx2") != 0},
-      {"sse2", &hamhash_batch::kSse2, true},
+    {"avx2", &hamhash_batch::kAvx2, __builtin_cpu_supports("avx2") != 0},
+    {"sse2", &hamhash_batch::kSse2, true},
 #endif
 #if defined(HAMHASH_MANY_NEON)
-      {"neon", &hamhash_batch::kNeon, true},
+    {"neon", &hamhash_batch::kNeon, true},
 #endif
-      {"portable", &hamhash_batch::kPortable, true},
+    {"portable", &hamhash_batch::kPortable, true},
   };
   const char *forced = std::getenv("HAMHASH_MANY_PATH");
   for (const Path &p : paths) {

@@ -57,10 +57,15 @@ struct Avx2 {
                                          u_int32_t{k[len - 1]} << (8 * (len - 1));
       words = _mm_cvtsi32_si128(static_cast<int>(w));
     }
-    return _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i *>(kPlace.at[len])));
+    return _mm_shuffle_epi8(words,
+                            _mm_load_si128(reinterpret_cast<const __m128i *>(kPlace.at[len])));
   }
-  static void storeu(u_int32_t *p, Reg a) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), a); }
-  static Row load(const u_int8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+  static void storeu(u_int32_t *p, Reg a) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), a);
+  }
+  static Row load(const u_int8_t *p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  }
   // t[q] holds word q of each row: rows i and i + 4 share a register, so
   // that one 4 by 4 transpose in each half does all eight.
   static void transpose(const Row *r, Reg *t) {
@@ -79,7 +84,9 @@ struct Avx2 {
   }
 
   static Reg splat(u_int32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
-  static Reg load32(const u_int32_t *p) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(p)); }
+  static Reg load32(const u_int32_t *p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(p));
+  }
   static void store(u_int32_t *p, Reg a) { _mm256_store_si256(reinterpret_cast<__m256i *>(p), a); }
   static Reg add(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
   static Reg xor_(Reg a, Reg b) { return _mm256_xor_si256(a, b); }

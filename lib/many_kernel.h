@@ -118,7 +118,9 @@ struct Func2 {
   }
   static constexpr bool kPadStart = true;
   static u_int32_t start(u_int32_t pad) { return kStarts2.at[pad]; }
-  static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return hamhash_update2(h, p, len); }
+  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
+    return hamhash_update2(h, p, len);
+  }
 };
 
 struct Func3 {
@@ -128,7 +130,9 @@ struct Func3 {
   }
   static constexpr bool kPadStart = false;
   static u_int32_t start(u_int32_t /*pad*/) { return 0; }
-  static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return hamhash_update3(h, p, len); }
+  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
+    return hamhash_update3(h, p, len);
+  }
 };
 
 struct Func4 {
@@ -138,7 +142,9 @@ struct Func4 {
   }
   static constexpr bool kPadStart = false;
   static u_int32_t start(u_int32_t /*pad*/) { return 0; }
-  static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return hamhash_update4(h, p, len); }
+  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
+    return hamhash_update4(h, p, len);
+  }
 };
 
 struct Func5 {
@@ -148,7 +154,9 @@ struct Func5 {
   }
   static constexpr bool kPadStart = false;
   static u_int32_t start(u_int32_t /*pad*/) { return 0; }
-  static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return hamhash_update5(h, p, len); }
+  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
+    return hamhash_update5(h, p, len);
+  }
 };
 
 // Four steps over the bytes of t: byte b of each lane's word, lowest first.
@@ -162,7 +170,8 @@ HAMHASH_BATCH_INLINE typename V::Reg four_steps(typename V::Reg h, typename V::R
 
 // Steps over the words t[q] for q from 4 - steps / 4 to 3.
 template <class V, class F>
-HAMHASH_BATCH_INLINE typename V::Reg block_steps(typename V::Reg h, const typename V::Reg *t, u_int32_t steps) {
+HAMHASH_BATCH_INLINE typename V::Reg block_steps(typename V::Reg h, const typename V::Reg *t,
+                                                 u_int32_t steps) {
   switch (steps) {
     case 16:
       h = four_steps<V, F>(h, t[0]);

@@ -18,7 +18,9 @@ struct Sse2 {
     return _mm_set_epi64x(static_cast<long long>(b.hi), static_cast<long long>(b.lo));
   }
   static void storeu(u_int32_t *p, Reg a) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), a); }
-  static Row load(const u_int8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+  static Row load(const u_int8_t *p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  }
   // t[q] holds word q of each row.
   static void transpose(const Row *r, Reg *t) {
     const __m128i a = _mm_unpacklo_epi32(r[0], r[1]);
@@ -32,7 +34,9 @@ struct Sse2 {
   }
 
   static Reg splat(u_int32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
-  static Reg load32(const u_int32_t *p) { return _mm_load_si128(reinterpret_cast<const __m128i *>(p)); }
+  static Reg load32(const u_int32_t *p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(p));
+  }
   static void store(u_int32_t *p, Reg a) { _mm_store_si128(reinterpret_cast<__m128i *>(p), a); }
   static Reg add(Reg a, Reg b) { return _mm_add_epi32(a, b); }
   static Reg xor_(Reg a, Reg b) { return _mm_xor_si128(a, b); }
