@@ -5,6 +5,7 @@
  *   hamhash::func2(key) .. hamhash::func5(key)   key: std::string_view
  *   hamhash::func2(p, len) .. hamhash::func5(p, len)
  *   hamhash::hash2 .. hamhash::hash5             hashers for the unordered containers
+ *   hamhash::many(fn, keys, values)              many keys at once (hamhash_many)
  *
  * They give exactly the values of __ham_func2 .. __ham_func5 (hash_ext.h
  * has their contract).  The string_view forms are constexpr: evaluated as a
@@ -30,11 +31,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
 
+#include "hamhash.h"
 #include "hash_ext.h"
 
 namespace hamhash {
@@ -123,6 +126,45 @@ using hash2 = detail::hasher<func2>;
 using hash3 = detail::hasher<func3>;
 using hash4 = detail::hasher<func4>;
 using hash5 = detail::hasher<func5>;
+
+// Many keys at once: values[i] = fn(keys[i]) for every key, through
+// hamhash_many (hamhash.h), fastest for __ham_func2 .. __ham_func5.  keys is
+// a range (read twice) of anything that converts to std::string_view, values
+// a range of std::uint32_t with room for as many.  Throws
+// std::length_error, before any value is written, for a key longer than
+// 4294967295 bytes or fewer values than keys.
+template <class Keys, class Values>
+void many(ham_hash_fn fn, const Keys &keys, Values &&values) {
+  if (std::size(values) < std::size(keys)) {
+    throw std::length_error("hamhash: fewer values than keys");
+  }
+  for (const auto &key : keys) {
+    detail::checked_length(std::string_view(key).size());
+  }
+  // A few hundred keys at a time, on the stack.
+  constexpr std::size_t kChunk = 256;
+  const void *data[kChunk];
+  u_int32_t lens[kChunk];
+  u_int32_t chunk[kChunk];
+  auto out = std::begin(values);
+  std::size_t n = 0;
+  const auto flush = [&] {
+    hamhash_many(fn, data, lens, chunk, n);
+    for (std::size_t i = 0; i < n; i++, ++out) {
+      *out = chunk[i];
+    }
+    n = 0;
+  };
+  for (const auto &key : keys) {
+    const std::string_view k(key);
+    data[n] = k.data();
+    lens[n] = static_cast<u_int32_t>(k.size());
+    if (++n == kChunk) {
+      flush();
+    }
+  }
+  flush();
+}
 
 }  // namespace hamhash
 

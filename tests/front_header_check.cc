@@ -8,3 +8,7 @@ static_assert(hamhash::func3("abc") == 0x3025f862U && hamhash::hash3{}("abc") ==
 std::size_t UseEveryForm(std::string_view key) {
   return hamhash::func2(key) + hamhash::func5(key.data(), key.size()) + hamhash::hash4{}(key);
 }
+
+void UseMany(const std::string_view (&keys)[3], std::uint32_t (&values)[3]) {
+  hamhash::many(__ham_func3, keys, values);
+}

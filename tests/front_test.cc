@@ -123,7 +123,32 @@ TEST(Front, KeyLongerThan4GiBMinus1Throws) {
   EXPECT_THROW(hamhash::hash3{}(key), std::length_error);
   EXPECT_THROW(hamhash::hash4{}(key), std::length_error);
   EXPECT_THROW(hamhash::hash5{}(key), std::length_error);
+  const std::string_view keys[] = {"abc", key};
+  std::uint32_t values[] = {7, 7};
+  EXPECT_THROW(hamhash::many(__ham_func2, keys, values), std::length_error);
+  EXPECT_EQ(values[0], 7U) << "written before the throw";
   munmap(map, len);
+}
+
+// Over any range of keys that make a string_view, into any range of values;
+// more keys than one chunk of the call, and lengths from 0 to 600.
+TEST(Front, ManyGivesEachKeysValue) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < 700; i++)
+    keys.push_back(std::string(i * 7 % 601, static_cast<char>('a' + i % 26)));
+  for (const Front &f : kFronts) {
+    std::vector<std::uint32_t> values(keys.size() + 1, 0xdeadbeefU);
+    hamhash::many(f.lib, keys, values);
+    for (std::size_t i = 0; i < keys.size(); i++)
+      ASSERT_EQ(values[i], f.key(keys[i])) << f.name << ", key " << i;
+    EXPECT_EQ(values.back(), 0xdeadbeefU) << f.name << ": a value past the keys' written";
+  }
+  const std::array<std::string_view, 3> views = {"", "abc", "abcdefghi"};
+  std::array<std::uint32_t, 3> out{};
+  hamhash::many(__ham_func5, views, out);
+  EXPECT_EQ(out, (std::array<std::uint32_t, 3>{0, 0x84f09160U, 0x7d510181U}));
+  std::uint32_t two[2];
+  EXPECT_THROW(hamhash::many(__ham_func5, views, two), std::length_error);
 }
 
 template <class H, ham_hash_fn Lib>

@@ -3,7 +3,7 @@
 # is found.
 include(GoogleTest)
 
-add_executable(hamhash_tests known_answers_test.cc contract_test.cc concurrency_test.cc)
+add_executable(hamhash_tests known_answers_test.cc contract_test.cc concurrency_test.cc many_test.cc)
 target_link_libraries(hamhash_tests PRIVATE hamhash::hamhash_static GTest::gtest_main)
 gtest_discover_tests(hamhash_tests DISCOVERY_TIMEOUT 60)
 if(HAMHASH_STATIC_TESTS)
@@ -11,9 +11,15 @@ if(HAMHASH_STATIC_TESTS)
 endif()
 
 # The same suite against the shared library, as callers of the .so see it.
-add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc)
+add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc many_test.cc)
 target_link_libraries(hamhash_tests_shared PRIVATE hamhash::hamhash GTest::gtest_main)
 gtest_discover_tests(hamhash_tests_shared TEST_PREFIX shared. DISCOVERY_TIMEOUT 60)
+
+# The batch call's suite again on each path it has here, forced.
+foreach(path IN LISTS HAMHASH_MANY_PATHS)
+  gtest_discover_tests(hamhash_tests TEST_PREFIX ${path}. TEST_FILTER "Many*"
+                       PROPERTIES ENVIRONMENT HAMHASH_MANY_PATH=${path} DISCOVERY_TIMEOUT 60)
+endforeach()
 
 add_executable(hamhash_large_test large_test.cc)
 target_link_libraries(hamhash_large_test PRIVATE hamhash::hamhash_static GTest::gtest_main)
