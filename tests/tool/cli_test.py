@@ -464,7 +464,8 @@ class Hostile(Case):
         self.assertEqual((json.loads(r.stdout)["keys"], r.returncode), (1, 0), r.stderr)
         self.assertRun(["-c", self.file("sums", line(text, path).encode())], "%s: OK\n" % path)
         # The list itself in /sys: its one line is not of the right form.
-        self.assertRun(["-c", "-s", path], "", status=1, err=b"no properly formatted")
+        r = self.assertRun(["-c", "-s", path], "", status=1, err=b"no properly formatted")
+        self.assertNotIn(b"changed", r.stderr)
 
     def test_standard_input_from_its_offset(self):
         text = bytes(range(256)) * 40 + b"\nsecond\nthird"

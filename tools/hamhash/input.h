@@ -65,7 +65,8 @@ class WholeInput {
 // it.  A line longer than a key can be is skipped and its number given to
 // on_too_long.  False, with *error, when reading fails, when a line does not
 // fit in memory, or when a regular file ends before the size it had at the
-// start (it shrank while being read).
+// start and is smaller now (it shrank while being read; a /sys file, which
+// ends before the size it claims, keeps that size).
 bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
                const std::function<void(std::uint64_t line)> &on_too_long, std::string *error);
 
