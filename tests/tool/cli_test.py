@@ -81,6 +81,25 @@ class Case(unittest.TestCase):
         os.truncate(path, size)
         return path
 
+    def shrink_while_read(self, args, path, busy, prefix=()):
+        """Runs hamhash with args (after prefix), stops it once busy(pid)
+        says it is inside path, cuts path to nothing, lets it go on, and
+        returns its status, output and messages."""
+        p = subprocess.Popen(list(prefix) + HAMHASH + args, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 20
+        while p.poll() is None and time.monotonic() < deadline:
+            try:
+                if busy(p.pid):
+                    break
+            except OSError:
+                pass
+        p.send_signal(signal.SIGSTOP)
+        os.truncate(path, 0)
+        p.send_signal(signal.SIGCONT)
+        out, err = p.communicate()
+        return p.returncode, out.decode(), err
+
     def assertRun(self, args, out, status=0, stdin=b"", err=b""):
         r = run(*args, stdin=stdin)
         self.assertEqual(r.stdout.decode(), out, r.stderr)
@@ -332,6 +351,24 @@ class Streams(Case):
         self.assertEqual(r.stdout.decode(), " ".join("%08x" % v for v in zeros(1 << 30)) + "  -\n")
 
     @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_file_too_large_to_map(self):
+        # Read in pieces instead, and still reported if it shrinks meanwhile.
+        if subprocess.run(self.LIMIT + HAMHASH + ["--version"], capture_output=True).returncode:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        big = self.sparse("big", 1 << 30)
+        want = " ".join("%08x" % v for v in zeros(1 << 30)) + "  %s\n" % big
+        r = subprocess.run(self.LIMIT + HAMHASH + [big], capture_output=True, timeout=300)
+        self.assertEqual((r.stdout.decode(), r.returncode), (want, 0), r.stderr)
+        for attempt in range(10):  # again if it was all read before the cut
+            status, out, err = self.shrink_while_read(
+                [big], big, lambda pid: (fd_position(pid, big) or 0) > 0, prefix=self.LIMIT)
+            if status != 0:
+                break
+            self.sparse("big", 1 << 30)
+        self.assertEqual((out, status), ("", 1), err)
+        self.assertEqual(err, b"hamhash: %s: file changed while being read\n" % big.encode())
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
     def test_endless_device_is_too_long_as_soon_as_it_is(self):
         if subprocess.run(self.LIMIT + HAMHASH + ["--version"], capture_output=True).returncode:
             self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
@@ -367,24 +404,6 @@ def mapped(pid, path):
 
 
 class Hostile(Case):
-    def shrink_while_read(self, args, path, busy):
-        """Runs hamhash with args, stops it once busy(pid) says it is inside
-        path, cuts path to nothing, lets it go on, and returns its status,
-        output and messages."""
-        p = subprocess.Popen(HAMHASH + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 20
-        while p.poll() is None and time.monotonic() < deadline:
-            try:
-                if busy(p.pid):
-                    break
-            except OSError:
-                pass
-        p.send_signal(signal.SIGSTOP)
-        os.truncate(path, 0)
-        p.send_signal(signal.SIGCONT)
-        out, err = p.communicate()
-        return p.returncode, out.decode(), err
-
     def test_file_changed_while_being_read(self):
         other = self.file("other", b"abc")
         big = os.path.join(self.dir.name, "big")

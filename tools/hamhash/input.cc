@@ -173,6 +173,7 @@ bool WholeInput::Read(int fd, std::string *error) {
   struct stat st {};
   const off_t at = lseek(fd, 0, SEEK_CUR);
   if (at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  end_ = static_cast<std::uint64_t>(st.st_size);
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0));
   if (size > kMaxKey) {
     *error = kTooLong;
@@ -183,8 +184,7 @@ bool WholeInput::Read(int fd, std::string *error) {
   if (size == 0 || size + skip > SIZE_MAX) return true;
   const auto len = static_cast<std::size_t>(size) + skip;
   void *p = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, at - static_cast<off_t>(skip));
-  if (p == MAP_FAILED) return true;  // as /sys files: read them
-  end_ = static_cast<std::uint64_t>(st.st_size);
+  if (p == MAP_FAILED) return true;  // as /sys files, or too large: read them
   map_ = p;
   map_len_ = len;
   data_ = std::string_view(static_cast<const char *>(p) + skip, len - skip);
@@ -245,8 +245,8 @@ bool WholeInput::Stream(const bool *chosen, std::uint32_t *values, std::string *
     });
     std::swap(piece, next);
   }
-  if (n < 0) {
-    *error = Reason(err);
+  if (n < 0 || (end_ > 0 && Shrank(fd_, static_cast<off_t>(end_)))) {
+    *error = n < 0 ? Reason(err) : kChanged;
     return false;
   }
   return true;

@@ -42,9 +42,9 @@ class WholeInput {
   // functions in parallel threads when the key is large enough to pay for
   // them (a piece read while the one before is hashed).  False, with
   // *error, when reading fails, when the key turns out longer than a key
-  // can be (said as soon as it is), or when a mapped file shrank under the
-  // hash or its pages could not be read: that raises SIGBUS, which is
-  // caught.  Call it with the descriptor still open; an input that is not
+  // can be (said as soon as it is), when a regular file shrank while read,
+  // or when a mapped file's pages could not be read: that raises SIGBUS,
+  // which is caught.  Call it with the descriptor still open; an input that is not
   // mapped is read by the first call.
   bool Hash(const bool *chosen, std::uint32_t *values, std::string *error);
 
@@ -52,7 +52,7 @@ class WholeInput {
   bool Stream(const bool *chosen, std::uint32_t *values, std::string *error) const;
 
   int fd_ = -1;
-  std::uint64_t end_ = 0;  // the file's size when it was mapped
+  std::uint64_t end_ = 0;  // a regular file's size at the start
   void *map_ = nullptr;
   std::size_t map_len_ = 0;
   std::string_view data_;  // the mapped key
