@@ -165,13 +165,16 @@ struct Printer {
   }
 
   // A line for each key, named by the key itself: the keys hashed a batch
-  // at a time, the functions side by side when the batch pays for threads.
+  // at a time.  In this thread: threads would save no time, the batch call
+  // being quick beside the formatting, and cost as much again in processor
+  // time.
   void PrintKeys(const std::vector<std::string_view> &keys) {
     batch.Set(keys);
-    for (std::vector<std::uint32_t> &v : columns) v.resize(keys.size());
-    hamhash::ForEachChosen(chosen, kNumFunctions, keys.size() >= 4096, [&](int f) {
+    for (int f = 0; f < kNumFunctions; f++) {
+      if (!chosen[f]) continue;
+      columns[f].resize(keys.size());
       batch.Hash(hamhash::kFunctions[f], columns[f].data());
-    });
+    }
     std::uint32_t values[kNumFunctions] = {};
     for (std::size_t i = 0; i < keys.size(); i++) {
       for (int f = 0; f < kNumFunctions; f++)
