@@ -104,7 +104,11 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
   // or in bytes) to pay for starting threads.
   std::uint64_t bytes = 0;
   for (std::string_view key : keys) bytes += key.size();
-  batch_.Set(keys);
+  try {
+    batch_.Set(keys);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   ForEachChosen(kAllFunctions, kNumFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
     std::uint32_t *v = values_[f].get() + base;
     // Fresh pages fault when first written: not in the time of the hash.
