@@ -27,7 +27,11 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libhamhash${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+# CPack copies control files with their mode, which is the checkout's umask:
+# a copy of fixed mode keeps the package the same from any checkout.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/triggers debian/triggers COPYONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "key hash functions of a hash access method
 The four fixed 32-bit key hash functions __ham_func2 to __ham_func5 of a
@@ -105,7 +109,7 @@ include(CPack)
 set(tarball ${PROJECT_NAME}-${PROJECT_VERSION})
 if(HAMHASH_GIT_CHECKOUT)
   add_custom_target(package_source
-    COMMAND git -C ${PROJECT_SOURCE_DIR} archive --format=tar.gz --prefix=${tarball}/
+    COMMAND git -C ${PROJECT_SOURCE_DIR} -c tar.umask=0022 archive --format=tar.gz --prefix=${tarball}/
             -o ${PROJECT_BINARY_DIR}/${tarball}.tar.gz HEAD
     COMMENT "Making ${tarball}.tar.gz of the commit checked out (uncommitted changes left out)"
     VERBATIM)
