@@ -58,6 +58,7 @@ list of keys over a table's buckets.")
 
 # Each package's /usr/share/doc/PKG: the copyright file, and both changelogs
 # gzipped as Debian keeps them (-n: no name or time in them).
+find_program(HAMHASH_GZIP gzip)
 set(doc_files ${CMAKE_CURRENT_LIST_DIR}/debian/copyright)
 if(HAMHASH_GZIP)
   foreach(log IN ITEMS changelog.Debian changelog)
