@@ -1,8 +1,12 @@
 # SPDX-License-Identifier: BSD-2-Clause
-# Everything that names the release names VERSION: the top of NEWS.md and of
-# the Debian changelog (release RELEASE), and `hamhash --version` (HAMHASH,
-# run under EMULATOR when cross).
+# Everything that names the release names VERSION: the README, the top of
+# NEWS.md and of the Debian changelog (release RELEASE), and `hamhash
+# --version` (HAMHASH, run under EMULATOR when cross).
 string(REPLACE "." "\\." v ${VERSION})
+file(STRINGS ${SOURCE}/README.md readme REGEX "^The release is ")
+if(NOT readme MATCHES "^The release is ${v} ")
+  message(SEND_ERROR "README.md says '${readme}', not ${VERSION}")
+endif()
 file(STRINGS ${SOURCE}/NEWS.md news REGEX "^## ")
 list(GET news 0 news)
 if(NOT news MATCHES "^## ${v} ")
