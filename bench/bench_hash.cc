@@ -17,6 +17,11 @@
 // ones where there are too few), and with --keys FILE the lines of FILE as
 // the set "file" ("file2" for a second --keys, and so on).
 // bench/ratios.py turns the JSON output into a table of ratios.
+// Debian's libbenchmark prints "***WARNING*** Library was built as DEBUG":
+// Debian builds that library without NDEBUG.  It is about the benchmark
+// library's own loop only; hamhash and this file are built with the build
+// type's flags (the JSON's library_flags), and the times that ratios.py
+// reads are the counters taken here with our own clock around each pass.
 #include <benchmark/benchmark.h>
 #include <hamhash.h>
 
@@ -304,6 +309,13 @@ int main(int argc, char **argv) {
       }
       sets.push_back(std::move(s));
     } else {
+      // The benchmark library's --help follows, and lists only its own flags.
+      if (std::strcmp(argv[i], "--help") == 0) {
+        std::printf(
+            "usage: hamhash_bench [--keys FILE]... [benchmark flags]\n"
+            "  --keys FILE  time the lines of FILE too, as the key set \"file\"\n"
+            "               (\"file2\" for a second --keys, and so on)\n\n");
+      }
       argv[kept++] = argv[i];
     }
   }

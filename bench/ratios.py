@@ -8,7 +8,8 @@ each repetition (the bench times them side by side) and then the median over
 all repetitions of all runs (above 1, the library is faster); a cell below its
 target is marked with a '!'.  The last row gives the lowest ratio of each
 column (for the placement controls, the one farthest from 1.00), and a list of
-the targets missed follows."""
+the cells below target follows: information, never a failure."""
+import argparse
 import json
 import statistics
 import sys
@@ -92,7 +93,14 @@ def farthest(a, b):
 
 
 def main():
-    files = [json.load(open(f)) for f in sys.argv[1:]] or [json.load(sys.stdin)]
+    parser = argparse.ArgumentParser(
+        usage="hamhash_bench --benchmark_repetitions=N --benchmark_format=json ... | %(prog)s\n"
+              "       %(prog)s RUN.json...",
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("runs", nargs="*", metavar="RUN.json",
+                        help="hamhash_bench's JSON output, one file per run (default: stdin)")
+    args = parser.parse_args()
+    files = [json.load(open(f)) for f in args.runs] or [json.load(sys.stdin)]
     data = files[0]
     # Every repetition times all variants of a function side by side, so a
     # ratio is taken within each repetition, and the median over all the
@@ -165,7 +173,8 @@ def main():
         "" if r is None else "**%.2f**" % r for r in lowest) + " |")
     print()
     if missed:
-        print("Targets missed: " + "; ".join(missed) + ".")
+        # Information for whoever tunes the library, not a failure.
+        print("Cells below target: " + "; ".join(missed) + ".")
     else:
         print("Every target holds.")
 

@@ -43,3 +43,9 @@ if(HAMHASH_BUILD_TOOLS)
   endif()
   gtest_discover_tests(hamhash_input_test DISCOVERY_TIMEOUT 60)
 endif()
+
+# The version call, through the shared library as programs call it.
+add_executable(hamhash_version_test version_test.cc)
+target_link_libraries(hamhash_version_test PRIVATE hamhash::hamhash GTest::gtest_main)
+target_compile_definitions(hamhash_version_test PRIVATE HAMHASH_PROJECT_VERSION="${PROJECT_VERSION}")
+gtest_discover_tests(hamhash_version_test DISCOVERY_TIMEOUT 60)
