@@ -9,12 +9,17 @@
 // one's time per pass over the set as a counter: lib, plain, eight (for
 // __ham_func3 and __ham_func4), and again (the baseline of that function
 // once more at another address, a control for placement).
+//   update/SET/F  bulk's pass, the update call (hamhash.h) against F, each
+//                 key taken as one piece of a longer key: on its own
+//                 (update), and chained, the running value carried from
+//                 key to key as from piece to piece (chain)
 // Key sets: bin4, bin8, bin16 and bin4096 (random binary keys of that many
 // bytes), words (3 to 12 random letters), paths (file names under /usr, or
 // made-up ones where there are too few), and with --keys FILE the lines of
 // FILE as the set "file" ("file2" for a second --keys, and so on).
 // bench/ratios.py turns the JSON output into a table of ratios.
 #include <benchmark/benchmark.h>
+#include <hamhash.h>
 #include <hash_ext.h>
 
 #include <algorithm>
@@ -191,6 +196,35 @@ const std::vector<Function> kFunctions = {
      {{"lib", __ham_func5}, {"plain", baseline::plain5}, {"again", baseline::again5}}},
 };
 
+using Update = u_int32_t (*)(u_int32_t, const void *, size_t);
+
+// The update call on one key as a piece that does not start a key, so from
+// a running value other than 0; a tail call, one jump more than F's.
+template <Update update>
+u_int32_t Piece(const void *key, u_int32_t len) {
+  return update(0x9e3779b9U, key, len);
+}
+
+// The same, from the value the call before returned: each call waits for
+// the last (and for a store and a load of it, a few cycles).
+u_int32_t running = 0;
+template <Update update>
+u_int32_t Chained(const void *key, u_int32_t len) {
+  return running = update(running, key, len);
+}
+
+template <Update update>
+std::vector<Variant> UpdateVariants(ham_hash_fn f) {
+  return {{"lib", f}, {"update", Piece<update>}, {"chain", Chained<update>}};
+}
+
+const std::vector<Function> kUpdates = {
+    {"__ham_func2", UpdateVariants<hamhash_update2>(__ham_func2)},
+    {"__ham_func3", UpdateVariants<hamhash_update3>(__ham_func3)},
+    {"__ham_func4", UpdateVariants<hamhash_update4>(__ham_func4)},
+    {"__ham_func5", UpdateVariants<hamhash_update5>(__ham_func5)},
+};
+
 using Pass = void (*)(const KeySet &, ham_hash_fn, Chain &);
 
 // One iteration is one pass of every variant of the function over the set,
@@ -267,6 +301,10 @@ int main(int argc, char **argv) {
         const std::string name = std::string(mode) + "/" + set.name + "/" + fn.name;
         benchmark::RegisterBenchmark(name.c_str(), Compare, &set, pass, &fn);
       }
+    }
+    for (const Function &fn : kUpdates) {
+      const std::string name = "update/" + set.name + "/" + fn.name;
+      benchmark::RegisterBenchmark(name.c_str(), Compare, &set, &Bulk, &fn);
     }
   }
   benchmark::AddCustomContext("compiler", __VERSION__);
