@@ -10,6 +10,10 @@
 // __ham_func3 and __ham_func4), and again (the baseline of that function
 // once more at another address, a control for placement), and in bulk
 // many (hamhash_many over the set, in batches of the set's size).
+//   update/SET/F  bulk's pass, the update call (hamhash.h) against F, each
+//                 key taken as one piece of a longer key: on its own
+//                 (update), and chained, the running value carried from
+//                 key to key as from piece to piece (chain)
 // Key sets: bin4, bin8, bin16 and bin4096 (random binary keys of that many
 // bytes; bin4096 has four, bin4096x16 sixteen), mixed (random binary keys of
 // 1 to 32 bytes), words (3 to 12 random letters; words3 the same, given to
@@ -17,6 +21,11 @@
 // ones where there are too few), and with --keys FILE the lines of FILE as
 // the set "file" ("file2" for a second --keys, and so on).
 // bench/ratios.py turns the JSON output into a table of ratios.
+// Debian's libbenchmark prints "***WARNING*** Library was built as DEBUG":
+// Debian builds that library without NDEBUG.  It is about the benchmark
+// library's own loop only; hamhash and this file are built with the build
+// type's flags (the JSON's library_flags), and the times that ratios.py
+// reads are the counters taken here with our own clock around each pass.
 #include <benchmark/benchmark.h>
 #include <hamhash.h>
 
@@ -223,6 +232,35 @@ const std::vector<Function> kFunctions = {
       {"many", __ham_func5, true}}},
 };
 
+using Update = u_int32_t (*)(u_int32_t, const void *, size_t);
+
+// The update call on one key as a piece that does not start a key, so from
+// a running value other than 0; a tail call, one jump more than F's.
+template <Update update>
+u_int32_t Piece(const void *key, u_int32_t len) {
+  return update(0x9e3779b9U, key, len);
+}
+
+// The same, from the value the call before returned: each call waits for
+// the last (and for a store and a load of it, a few cycles).
+u_int32_t running = 0;
+template <Update update>
+u_int32_t Chained(const void *key, u_int32_t len) {
+  return running = update(running, key, len);
+}
+
+template <Update update>
+std::vector<Variant> UpdateVariants(ham_hash_fn f) {
+  return {{"lib", f}, {"update", Piece<update>}, {"chain", Chained<update>}};
+}
+
+const std::vector<Function> kUpdates = {
+    {"__ham_func2", UpdateVariants<hamhash_update2>(__ham_func2)},
+    {"__ham_func3", UpdateVariants<hamhash_update3>(__ham_func3)},
+    {"__ham_func4", UpdateVariants<hamhash_update4>(__ham_func4)},
+    {"__ham_func5", UpdateVariants<hamhash_update5>(__ham_func5)},
+};
+
 using Pass = void (*)(const KeySet &, ham_hash_fn, Chain &);
 
 // The variants of fn that a mode times: many only in bulk, as batches.
@@ -304,6 +342,13 @@ int main(int argc, char **argv) {
       }
       sets.push_back(std::move(s));
     } else {
+      // The benchmark library's --help follows, and lists only its own flags.
+      if (std::strcmp(argv[i], "--help") == 0) {
+        std::printf(
+            "usage: hamhash_bench [--keys FILE]... [benchmark flags]\n"
+            "  --keys FILE  time the lines of FILE too, as the key set \"file\"\n"
+            "               (\"file2\" for a second --keys, and so on)\n\n");
+      }
       argv[kept++] = argv[i];
     }
   }
@@ -316,6 +361,10 @@ int main(int argc, char **argv) {
         const std::string name = std::string(mode) + "/" + set.name + "/" + fn.name;
         benchmark::RegisterBenchmark(name.c_str(), Compare, &set, pass, &fn);
       }
+    }
+    for (const Function &fn : kUpdates) {
+      const std::string name = "update/" + set.name + "/" + fn.name;
+      benchmark::RegisterBenchmark(name.c_str(), Compare, &set, &Bulk, &fn);
     }
   }
   benchmark::AddCustomContext("compiler", __VERSION__);

@@ -8,7 +8,10 @@ each repetition (the bench times them side by side) and then the median over
 all repetitions of all runs (above 1, the library is faster); a cell below its
 target is marked with a '!'.  The last row gives the lowest ratio of each
 column (for the placement controls, the one farthest from 1.00), and a list of
-the targets missed follows."""
+the cells below target follows: information, never a failure.  A second
+table gives the update calls of hamhash.h against the functions (the rows of
+mode "update")."""
+import argparse
 import json
 import statistics
 import sys
@@ -71,6 +74,55 @@ Legend
   '!' marks a cell below its target (as printed, to two places)."""
 
 
+UPDATE_LEGEND = """\
+Update calls
+- Rows: a key set, each key hashed as one piece that does not start a key,
+  in bulk's pass.
+- Columns "funcN update": time of __ham_funcN over that of hamhash_updateN
+  on the same keys, each piece from a fixed running value; "funcN chain":
+  the same with the running value carried from key to key, as from piece to
+  piece of one long key, so each call waits for the one before. Timed side
+  by side in each repetition; the median over all repetitions of all runs
+  given. Above 1.00 the update call is faster.
+- Target: update >= 0.95 on bin4096 (4 KiB pieces); the other cells are for
+  information. '!' marks a cell below it."""
+
+
+def update_table(reps, nkeys, order):
+    """Prints the table of the update rows; returns the targets missed."""
+    keysets = sorted({k for m, k, _ in reps if m == "update"},
+                     key=lambda k: (order.index(k) if k in order else len(order), k))
+    if not keysets:
+        return []
+    print()
+    print(UPDATE_LEGEND)
+    print()
+    variants = ("update", "chain")
+    print("| key set | lib ns/key (func2..5) | update ns/key (func2..5) | " +
+          " | ".join("%s %s" % (f[-5:], v) for f in FUNCS for v in variants) + " |")
+    print("|---|---|---|" + "---:|" * (len(FUNCS) * len(variants)))
+    missed = []
+    for keyset in keysets:
+        runs = [reps.get(("update", keyset, f), []) for f in FUNCS]
+        ns = {v: " ".join("-" if not r else "%.1f" % (
+            statistics.median(x[v] for x in r) / nkeys[keyset]) for r in runs)
+            for v in ("lib", "update")}
+        cells = []
+        for f, r in zip(FUNCS, runs):
+            for v in variants:
+                if not r or v not in r[0]:
+                    cells.append("")
+                    continue
+                ratio = statistics.median(x["lib"] / x[v] for x in r)
+                mark = ""
+                if v == "update" and keyset == "bin4096" and round(ratio, 2) < 0.95:
+                    mark = "!"
+                    missed.append("%s update %s: %.2f < 0.95" % (keyset, f[-5:], ratio))
+                cells.append("%.2f%s" % (ratio, mark))
+        print("| %s | %s | %s | %s |" % (keyset, ns["lib"], ns["update"], " | ".join(cells)))
+    return missed
+
+
 def target(column, keyset, mode):
     head = column[0]
     if head.startswith(("eight-step", "placement")):
@@ -92,7 +144,14 @@ def farthest(a, b):
 
 
 def main():
-    files = [json.load(open(f)) for f in sys.argv[1:]] or [json.load(sys.stdin)]
+    parser = argparse.ArgumentParser(
+        usage="hamhash_bench --benchmark_repetitions=N --benchmark_format=json ... | %(prog)s\n"
+              "       %(prog)s RUN.json...",
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("runs", nargs="*", metavar="RUN.json",
+                        help="hamhash_bench's JSON output, one file per run (default: stdin)")
+    args = parser.parse_args()
+    files = [json.load(open(f)) for f in args.runs] or [json.load(sys.stdin)]
     data = files[0]
     # Every repetition times all variants of a function side by side, so a
     # ratio is taken within each repetition, and the median over all the
@@ -121,7 +180,7 @@ def main():
     # The bench's order: fixed lengths, then mixed, then long, then --keys.
     order = ["bin4", "bin8", "bin16", "mixed", "words", "words3", "paths", "bin4096",
              "bin4096x16", "file"]
-    rows = sorted({(k, m) for m, k, _ in reps},
+    rows = sorted({(k, m) for m, k, _ in reps if m != "update"},
                   key=lambda r: (order.index(r[0]) if r[0] in order else len(order), r))
 
     ctx = data.get("context", {})
@@ -163,9 +222,11 @@ def main():
                                              " | ".join(cells)))
     print("| **lowest** (placement: farthest from 1.00) | | | | " + " | ".join(
         "" if r is None else "**%.2f**" % r for r in lowest) + " |")
+    missed += update_table(reps, nkeys, order)
     print()
     if missed:
-        print("Targets missed: " + "; ".join(missed) + ".")
+        # Information for whoever tunes the library, not a failure.
+        print("Cells below target: " + "; ".join(missed) + ".")
     else:
         print("Every target holds.")
 

@@ -56,10 +56,12 @@ HAMHASH_API void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_i
  *   hamhash_updateN(0, key, len) == __ham_funcN(key, len)
  *   hamhash_updateN(__ham_funcN(a, la), b, lb) == the value of a then b
  *
- * so a key may be hashed in pieces split anywhere.  len 0 returns h and
- * data is not touched (it may then be NULL).  len is a size_t, so the
- * pieces of a key may add up to more than 4294967295 bytes; what
- * __ham_funcN would give for such a key is the caller's concern.
+ * so a key may be hashed in pieces split anywhere.  data points to len
+ * readable bytes, read as a key is (each once, never beyond data + len);
+ * len 0 returns h and data is not touched (it may then be NULL).  The
+ * running value is the caller's: nothing is kept between calls.  len is a
+ * size_t, so the pieces of a key may add up to more than 4294967295 bytes;
+ * what __ham_funcN would give for such a key is the caller's concern.
  */
 HAMHASH_API u_int32_t hamhash_update2(u_int32_t h, const void *data, size_t len);
 HAMHASH_API u_int32_t hamhash_update3(u_int32_t h, const void *data, size_t len);

@@ -3,7 +3,8 @@
 # is found.
 include(GoogleTest)
 
-add_executable(hamhash_tests known_answers_test.cc contract_test.cc concurrency_test.cc many_test.cc)
+add_executable(hamhash_tests known_answers_test.cc contract_test.cc concurrency_test.cc many_test.cc
+                             update_test.cc)
 target_link_libraries(hamhash_tests PRIVATE hamhash::hamhash_static GTest::gtest_main)
 gtest_discover_tests(hamhash_tests DISCOVERY_TIMEOUT 60)
 if(HAMHASH_STATIC_TESTS)
@@ -11,7 +12,8 @@ if(HAMHASH_STATIC_TESTS)
 endif()
 
 # The same suite against the shared library, as callers of the .so see it.
-add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc many_test.cc)
+add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc many_test.cc
+                                    update_test.cc)
 target_link_libraries(hamhash_tests_shared PRIVATE hamhash::hamhash GTest::gtest_main)
 gtest_discover_tests(hamhash_tests_shared TEST_PREFIX shared. DISCOVERY_TIMEOUT 60)
 
@@ -43,3 +45,9 @@ if(HAMHASH_BUILD_TOOLS)
   endif()
   gtest_discover_tests(hamhash_input_test DISCOVERY_TIMEOUT 60)
 endif()
+
+# The version call, through the shared library as programs call it.
+add_executable(hamhash_version_test version_test.cc)
+target_link_libraries(hamhash_version_test PRIVATE hamhash::hamhash GTest::gtest_main)
+target_compile_definitions(hamhash_version_test PRIVATE HAMHASH_PROJECT_VERSION="${PROJECT_VERSION}")
+gtest_discover_tests(hamhash_version_test DISCOVERY_TIMEOUT 60)
