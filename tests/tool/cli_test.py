@@ -617,6 +617,19 @@ class Stats(Case):
             self.assertIn("__ham_func%d: buckets by load" % i, text)
         self.assertIn("chi2/df", text)
 
+    def test_distinct_values_across_the_range(self):
+        # Every two-byte key without a newline, twice, and random keys:
+        # __ham_func3's values of two bytes run from 0 to about 2^24, across
+        # the bounds the count groups values by; the others spread wide.
+        rng = random.Random(11)
+        keys = [bytes([a, b]) for a in range(256) for b in range(256) if 10 not in (a, b)]
+        keys += [bytes(rng.randrange(256) for _ in range(6)).replace(b"\n", b"") for _ in range(5000)]
+        r = run("stats", "--json", stdin=b"".join(k + b"\n" for k in keys * 2))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        got = json.loads(r.stdout)
+        self.assertEqual([g["distinct"] for g in got["functions"]],
+                         [len({f(k) for k in keys}) for f in FUNCS])
+
     def test_table_stays_aligned_for_any_figures(self):
         # One key 200000 times: chi2/df reaches 200000.000, wider than usual.
         for data in (b"x\n" * 200000, b"a\nb\n"):
