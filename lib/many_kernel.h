@@ -211,6 +211,7 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
   typename V::Reg t[4];
   if (kBlocks == 2) {
     if (steps > 16) {
+#pragma GCC unroll 16
       for (size_t i = 0; i < kLanes; i++) {
         const u_int32_t len = lens[i];
         rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), len > 16 ? len - 16 : 0);
@@ -218,12 +219,14 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
       V::transpose(rows, t);
       h = block_steps<V, F>(h, t, steps - 16);
     }
+#pragma GCC unroll 16
     for (size_t i = 0; i < kLanes; i++) {
       const u_int32_t len = lens[i];
       const u_int32_t front = len > 16 ? len - 16 : 0;
       rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]) + front, len - front);
     }
   } else {
+#pragma GCC unroll 16
     for (size_t i = 0; i < kLanes; i++) {
       rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), lens[i]);
     }
