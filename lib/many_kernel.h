@@ -159,6 +159,50 @@ struct Func5 {
   }
 };
 
+// Two registers of V side by side: twice the lanes, and two chains of
+// steps that the processor runs at once where one would leave it waiting.
+template <class V>
+struct Two {
+  static constexpr size_t kLanes = 2 * V::kLanes;
+  using Row = typename V::Row;
+  struct Reg {
+    typename V::Reg a, b;
+  };
+
+  HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) { return V::head(k, len); }
+  static Row load(const u_int8_t *p) { return V::load(p); }
+  static void transpose(const Row *r, Reg *t) {
+    typename V::Reg a[4], b[4];
+    V::transpose(r, a);
+    V::transpose(r + V::kLanes, b);
+    for (int q = 0; q < 4; q++) {
+      t[q] = {a[q], b[q]};
+    }
+  }
+  static Reg splat(u_int32_t x) { return {V::splat(x), V::splat(x)}; }
+  static Reg load32(const u_int32_t *p) { return {V::load32(p), V::load32(p + V::kLanes)}; }
+  static void store(u_int32_t *p, Reg x) {
+    V::store(p, x.a);
+    V::store(p + V::kLanes, x.b);
+  }
+  static void storeu(u_int32_t *p, Reg x) {
+    V::storeu(p, x.a);
+    V::storeu(p + V::kLanes, x.b);
+  }
+  static Reg add(Reg x, Reg y) { return {V::add(x.a, y.a), V::add(x.b, y.b)}; }
+  static Reg xor_(Reg x, Reg y) { return {V::xor_(x.a, y.a), V::xor_(x.b, y.b)}; }
+  static Reg and_(Reg x, Reg y) { return {V::and_(x.a, y.a), V::and_(x.b, y.b)}; }
+  static Reg mul(Reg x, u_int32_t m) { return {V::mul(x.a, m), V::mul(x.b, m)}; }
+  template <int s>
+  static Reg shl(Reg x) {
+    return {V::template shl<s>(x.a), V::template shl<s>(x.b)};
+  }
+  template <int b>
+  static Reg byte(Reg x) {
+    return {V::template byte<b>(x.a), V::template byte<b>(x.b)};
+  }
+};
+
 // Four steps over the bytes of t: byte b of each lane's word, lowest first.
 template <class V, class F>
 HAMHASH_BATCH_INLINE typename V::Reg four_steps(typename V::Reg h, typename V::Reg t) {
@@ -241,7 +285,7 @@ void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, si
   constexpr size_t kLanes = V::kLanes;
   // Once the batch is used up, this few lanes still busy finish their keys
   // alone: a round costs as much for one lane as for all.
-  constexpr size_t kAlone = kLanes / 4;
+  constexpr size_t kAlone = kLanes >= 8 ? 2 : 1;
   using Reg = typename V::Reg;
   typename V::Row rows[kLanes];
   const u_int8_t *at[kLanes] = {};  // where the lane's next block starts
@@ -344,19 +388,19 @@ bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *valu
   return true;
 }
 
-// Groups of short keys go whole; from a group with a longer key on, a few
-// groups go through the lanes, which take keys of any length.  The last
-// short group is filled up with empty keys.
-template <class V, class F>
+// Groups of short keys go whole (VG's lanes); from a group with a longer key
+// on, a few groups go through the lanes of VL, which take keys of any
+// length.  The last short group is filled up with empty keys.
+template <class VG, class VL, class F>
 void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
-  constexpr size_t kLanes = V::kLanes;
+  constexpr size_t kLanes = VG::kLanes;
   size_t i = 0;
   while (i + kLanes <= n) {
-    if (short_group<V, F>(keys + i, lens + i, values + i)) {
+    if (short_group<VG, F>(keys + i, lens + i, values + i)) {
       i += kLanes;
     } else {
       const size_t m = n - i < 4 * kLanes ? n - i : 4 * kLanes;
-      lanes<V, F>(keys + i, lens + i, values + i, m);
+      lanes<VL, F>(keys + i, lens + i, values + i, m);
       i += m;
     }
   }
@@ -370,18 +414,20 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
     k[j - i] = keys[j];
     l[j - i] = lens[j];
   }
-  if (short_group<V, F>(k, l, v)) {
+  if (short_group<VG, F>(k, l, v)) {
     for (size_t j = i; j < n; j++) {
       values[j] = v[j - i];
     }
   } else {
-    lanes<V, F>(keys + i, lens + i, values + i, n - i);
+    lanes<VL, F>(keys + i, lens + i, values + i, n - i);
   }
 }
 
-template <class V>
+// VG for the groups of short keys, VL for the lanes (fewer lanes there
+// waste less when only a few long keys are left).
+template <class VG, class VL = VG>
 constexpr Kernels kernels() {
-  return {{run<V, Func2>, run<V, Func3>, run<V, Func4>, run<V, Func5>}};
+  return {{run<VG, VL, Func2>, run<VG, VL, Func3>, run<VG, VL, Func4>, run<VG, VL, Func5>}};
 }
 
 }  // namespace
