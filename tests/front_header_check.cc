@@ -9,6 +9,6 @@ std::size_t UseEveryForm(std::string_view key) {
   return hamhash::func2(key) + hamhash::func5(key.data(), key.size()) + hamhash::hash4{}(key);
 }
 
-void UseMany(const std::string_view (&keys)[3], std::uint32_t (&values)[3]) {
+void UseMany(const std::array<std::string_view, 3> &keys, std::array<std::uint32_t, 3> &values) {
   hamhash::many(__ham_func3, keys, values);
 }
