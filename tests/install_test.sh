@@ -35,7 +35,7 @@ if [ "$tools" = ON ]; then
   [ "$got" = "84f09160  abc" ] || { echo "installed hamhash printed '$got'"; exit 1; }
 fi
 if command -v man >/dev/null; then
-  for page in hamhash __ham_func2 __ham_func3 __ham_func4 __ham_func5; do
+  for page in hamhash __ham_func2 __ham_func3 __ham_func4 __ham_func5 hamhash_many; do
     [ "$page" = hamhash ] && [ "$tools" != ON ] && continue
     man -M "$prefix/share/man" -w "$page" >/dev/null || { echo "man page $page not installed"; exit 1; }
   done
