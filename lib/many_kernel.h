@@ -113,7 +113,7 @@ constexpr Starts kStarts2 = func2_starts();
 // finishes a key alone from its running value.
 struct Func2 {
   template <class V>
-  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+  HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, kMul2), V::add(c, V::splat(kAdd2)));
   }
   static constexpr bool kPadStart = true;
@@ -125,7 +125,7 @@ struct Func2 {
 
 struct Func3 {
   template <class V>
-  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+  HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, 65599U), c);
   }
   static constexpr bool kPadStart = false;
@@ -137,7 +137,7 @@ struct Func3 {
 
 struct Func4 {
   template <class V>
-  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+  HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::template shl<5>(h), V::add(h, c));
   }
   static constexpr bool kPadStart = false;
@@ -149,7 +149,7 @@ struct Func4 {
 
 struct Func5 {
   template <class V>
-  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+  HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::xor_(V::mul(h, 16777619U), c);
   }
   static constexpr bool kPadStart = false;
