@@ -2,14 +2,16 @@
 // The batch kernel, one key per lane of a vector type V (each instruction
 // set's file gives its own V, many.cc the plain C++ one).
 //
-// A round gives every lane 16 bytes of its key.  A lane's first round takes
-// the key's first (len - 1) % 16 + 1 bytes, right-aligned behind zeros; each
-// later round the next 16 bytes.  Zero bytes in front leave __ham_func3 ..
-// __ham_func5 at their start of 0; __ham_func2 adds its addend at every byte,
-// so its lane starts at the value that those zero steps take to 0.  When a
-// lane's key ends, its value is written and the lane takes the next key.
-// Only a key's own bytes are read: full blocks with one load, the first with
-// loads inside the key, shifted into place.
+// Keys of up to 32 bytes go in whole groups: each right-aligned behind zero
+// bytes in one or two 16-byte blocks, the blocks transposed so that a
+// register holds byte j of every key, and stepped once for all.  Longer keys
+// go through lanes: a round gives every lane 16 bytes of its key, the first
+// round the key's first (len - 1) % 16 + 1 bytes right-aligned, and a lane
+// whose key ends writes its value and takes the next key.  Zero bytes in
+// front leave __ham_func3 .. __ham_func5 at their start of 0; __ham_func2
+// adds its addend at every byte, so its lane starts at the value that those
+// zero steps take to 0.  Only a key's own bytes are read: full blocks with
+// one load, the first with loads inside the key, shifted into place.
 //
 // Everything here has internal linkage: each file compiles it with its own
 // instruction set, and one shared copy picked by the linker could run AVX2
@@ -280,6 +282,7 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
   V::storeu(values, h);
 }
 
+// Keys of any length, one per lane, 16 bytes a round.
 template <class V, class F>
 void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kLanes = V::kLanes;
