@@ -32,6 +32,7 @@
 #error "hamhash.hpp needs C++17 or later"
 #endif
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -162,15 +163,16 @@ void many(ham_hash_fn fn, const Keys &keys, Values &&values) {
   for (const auto &key : keys) {
     detail::checked_length(std::string_view(key).size());
   }
-  // A few hundred keys at a time, on the stack.
-  constexpr std::size_t kChunk = 256;
-  const void *data[kChunk];
-  u_int32_t lens[kChunk];
-  u_int32_t chunk[kChunk];
+  // 64 keys at a time, on the stack; zeroed, as compilers cannot see that
+  // the call reads only the n set.
+  constexpr std::size_t kChunk = 64;
+  std::array<const void *, kChunk> data{};
+  std::array<u_int32_t, kChunk> lens{};
+  std::array<u_int32_t, kChunk> chunk;
   auto out = std::begin(values);
   std::size_t n = 0;
   const auto flush = [&] {
-    hamhash_many(fn, data, lens, chunk, n);
+    hamhash_many(fn, data.data(), lens.data(), chunk.data(), n);
     for (std::size_t i = 0; i < n; i++, ++out) {
       *out = chunk[i];
     }

@@ -23,9 +23,11 @@ struct Portable {
   HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) {
     return right_aligned(k, len);
   }
-  static void storeu(u_int32_t *p, const Reg &a) { std::memcpy(p, a.v, sizeof a.v); }
-  static Row load(const u_int8_t *p) { return {le64(p), le64(p + 8)}; }
-  static void transpose(const Row *r, Reg *t) {
+  HAMHASH_BATCH_INLINE static void storeu(u_int32_t *p, const Reg &a) {
+    std::memcpy(p, a.v, sizeof a.v);
+  }
+  HAMHASH_BATCH_INLINE static Row load(const u_int8_t *p) { return {le64(p), le64(p + 8)}; }
+  HAMHASH_BATCH_INLINE static void transpose(const Row *r, Reg *t) {
     for (size_t i = 0; i < kLanes; i++) {
       t[0].v[i] = static_cast<u_int32_t>(r[i].lo);
       t[1].v[i] = static_cast<u_int32_t>(r[i].lo >> 32);
@@ -35,51 +37,53 @@ struct Portable {
   }
 
   template <class Op>
-  static Reg map(Reg a, Op op) {
+  HAMHASH_BATCH_INLINE static Reg map(Reg a, Op op) {
     for (u_int32_t &x : a.v) {
       x = op(x);
     }
     return a;
   }
   template <class Op>
-  static Reg zip(Reg a, const Reg &b, Op op) {
+  HAMHASH_BATCH_INLINE static Reg zip(Reg a, const Reg &b, Op op) {
     for (size_t i = 0; i < kLanes; i++) {
       a.v[i] = op(a.v[i], b.v[i]);
     }
     return a;
   }
 
-  static Reg splat(u_int32_t x) {
+  HAMHASH_BATCH_INLINE static Reg splat(u_int32_t x) {
     Reg r;
     for (u_int32_t &v : r.v) {
       v = x;
     }
     return r;
   }
-  static Reg load32(const u_int32_t *p) {
+  HAMHASH_BATCH_INLINE static Reg load32(const u_int32_t *p) {
     Reg r;
     std::memcpy(r.v, p, sizeof r.v);
     return r;
   }
-  static void store(u_int32_t *p, const Reg &a) { std::memcpy(p, a.v, sizeof a.v); }
-  static Reg add(Reg a, Reg b) {
+  HAMHASH_BATCH_INLINE static void store(u_int32_t *p, const Reg &a) {
+    std::memcpy(p, a.v, sizeof a.v);
+  }
+  HAMHASH_BATCH_INLINE static Reg add(Reg a, Reg b) {
     return zip(a, b, [](u_int32_t x, u_int32_t y) { return x + y; });
   }
-  static Reg xor_(Reg a, Reg b) {
+  HAMHASH_BATCH_INLINE static Reg xor_(Reg a, Reg b) {
     return zip(a, b, [](u_int32_t x, u_int32_t y) { return x ^ y; });
   }
-  static Reg and_(Reg a, Reg b) {
+  HAMHASH_BATCH_INLINE static Reg and_(Reg a, Reg b) {
     return zip(a, b, [](u_int32_t x, u_int32_t y) { return x & y; });
   }
-  static Reg mul(Reg a, u_int32_t m) {
+  HAMHASH_BATCH_INLINE static Reg mul(Reg a, u_int32_t m) {
     return map(a, [m](u_int32_t x) { return x * m; });
   }
   template <int s>
-  static Reg shl(Reg a) {
+  HAMHASH_BATCH_INLINE static Reg shl(Reg a) {
     return map(a, [](u_int32_t x) { return x << s; });
   }
   template <int b>
-  static Reg byte(Reg a) {
+  HAMHASH_BATCH_INLINE static Reg byte(Reg a) {
     return map(a, [](u_int32_t x) { return (x >> (8 * b)) & 0xffU; });
   }
 };

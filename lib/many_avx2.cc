@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The batch kernel on AVX2: eight lanes.  Built with -mavx2 and only called
-// where the processor has it.
+// The batch kernel on AVX2: eight lanes, two registers of them for groups
+// of short keys.  Built with -mavx2 and only called where the processor
+// has it.
 #include "many_kernel.h"
 
 #if defined(HAMHASH_MANY_X86)
@@ -108,7 +109,7 @@ struct Avx2 {
 
 }  // namespace
 
-const Kernels kAvx2 = kernels<Avx2>();
+const Kernels kAvx2 = kernels<Two<Avx2>, Avx2>();
 
 }  // namespace hamhash_batch
 #endif

@@ -2,14 +2,16 @@
 // The batch kernel, one key per lane of a vector type V (each instruction
 // set's file gives its own V, many.cc the plain C++ one).
 //
-// A round gives every lane 16 bytes of its key.  A lane's first round takes
-// the key's first (len - 1) % 16 + 1 bytes, right-aligned behind zeros; each
-// later round the next 16 bytes.  Zero bytes in front leave __ham_func3 ..
-// __ham_func5 at their start of 0; __ham_func2 adds its addend at every byte,
-// so its lane starts at the value that those zero steps take to 0.  When a
-// lane's key ends, its value is written and the lane takes the next key.
-// Only a key's own bytes are read: full blocks with one load, the first with
-// loads inside the key, shifted into place.
+// Keys of up to 32 bytes go in whole groups: each right-aligned behind zero
+// bytes in one or two 16-byte blocks, the blocks transposed so that a
+// register holds byte j of every key, and stepped once for all.  Longer keys
+// go through lanes: a round gives every lane 16 bytes of its key, the first
+// round the key's first (len - 1) % 16 + 1 bytes right-aligned, and a lane
+// whose key ends writes its value and takes the next key.  Zero bytes in
+// front leave __ham_func3 .. __ham_func5 at their start of 0; __ham_func2
+// adds its addend at every byte, so its lane starts at the value that those
+// zero steps take to 0.  Only a key's own bytes are read: full blocks with
+// one load, the first with loads inside the key, shifted into place.
 //
 // Everything here has internal linkage: each file compiles it with its own
 // instruction set, and one shared copy picked by the linker could run AVX2
@@ -113,7 +115,7 @@ constexpr Starts kStarts2 = func2_starts();
 // finishes a key alone from its running value.
 struct Func2 {
   template <class V>
-  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+  HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, kMul2), V::add(c, V::splat(kAdd2)));
   }
   static constexpr bool kPadStart = true;
@@ -125,7 +127,7 @@ struct Func2 {
 
 struct Func3 {
   template <class V>
-  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+  HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, 65599U), c);
   }
   static constexpr bool kPadStart = false;
@@ -137,7 +139,7 @@ struct Func3 {
 
 struct Func4 {
   template <class V>
-  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+  HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::template shl<5>(h), V::add(h, c));
   }
   static constexpr bool kPadStart = false;
@@ -149,13 +151,57 @@ struct Func4 {
 
 struct Func5 {
   template <class V>
-  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+  HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::xor_(V::mul(h, 16777619U), c);
   }
   static constexpr bool kPadStart = false;
   static u_int32_t start(u_int32_t /*pad*/) { return 0; }
   static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
     return hamhash_update5(h, p, len);
+  }
+};
+
+// Two registers of V side by side: twice the lanes, and two chains of
+// steps that the processor runs at once where one would leave it waiting.
+template <class V>
+struct Two {
+  static constexpr size_t kLanes = 2 * V::kLanes;
+  using Row = typename V::Row;
+  struct Reg {
+    typename V::Reg a, b;
+  };
+
+  HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) { return V::head(k, len); }
+  static Row load(const u_int8_t *p) { return V::load(p); }
+  static void transpose(const Row *r, Reg *t) {
+    typename V::Reg a[4], b[4];
+    V::transpose(r, a);
+    V::transpose(r + V::kLanes, b);
+    for (int q = 0; q < 4; q++) {
+      t[q] = {a[q], b[q]};
+    }
+  }
+  static Reg splat(u_int32_t x) { return {V::splat(x), V::splat(x)}; }
+  static Reg load32(const u_int32_t *p) { return {V::load32(p), V::load32(p + V::kLanes)}; }
+  static void store(u_int32_t *p, Reg x) {
+    V::store(p, x.a);
+    V::store(p + V::kLanes, x.b);
+  }
+  static void storeu(u_int32_t *p, Reg x) {
+    V::storeu(p, x.a);
+    V::storeu(p + V::kLanes, x.b);
+  }
+  static Reg add(Reg x, Reg y) { return {V::add(x.a, y.a), V::add(x.b, y.b)}; }
+  static Reg xor_(Reg x, Reg y) { return {V::xor_(x.a, y.a), V::xor_(x.b, y.b)}; }
+  static Reg and_(Reg x, Reg y) { return {V::and_(x.a, y.a), V::and_(x.b, y.b)}; }
+  static Reg mul(Reg x, u_int32_t m) { return {V::mul(x.a, m), V::mul(x.b, m)}; }
+  template <int s>
+  static Reg shl(Reg x) {
+    return {V::template shl<s>(x.a), V::template shl<s>(x.b)};
+  }
+  template <int b>
+  static Reg byte(Reg x) {
+    return {V::template byte<b>(x.a), V::template byte<b>(x.b)};
   }
 };
 
@@ -211,6 +257,7 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
   typename V::Reg t[4];
   if (kBlocks == 2) {
     if (steps > 16) {
+#pragma GCC unroll 16
       for (size_t i = 0; i < kLanes; i++) {
         const u_int32_t len = lens[i];
         rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), len > 16 ? len - 16 : 0);
@@ -218,12 +265,14 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
       V::transpose(rows, t);
       h = block_steps<V, F>(h, t, steps - 16);
     }
+#pragma GCC unroll 16
     for (size_t i = 0; i < kLanes; i++) {
       const u_int32_t len = lens[i];
       const u_int32_t front = len > 16 ? len - 16 : 0;
       rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]) + front, len - front);
     }
   } else {
+#pragma GCC unroll 16
     for (size_t i = 0; i < kLanes; i++) {
       rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), lens[i]);
     }
@@ -233,12 +282,13 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
   V::storeu(values, h);
 }
 
+// Keys of any length, one per lane, 16 bytes a round.
 template <class V, class F>
 void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kLanes = V::kLanes;
   // Once the batch is used up, this few lanes still busy finish their keys
   // alone: a round costs as much for one lane as for all.
-  constexpr size_t kAlone = kLanes / 4;
+  constexpr size_t kAlone = kLanes >= 8 ? 2 : 1;
   using Reg = typename V::Reg;
   typename V::Row rows[kLanes];
   const u_int8_t *at[kLanes] = {};  // where the lane's next block starts
@@ -341,19 +391,19 @@ bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *valu
   return true;
 }
 
-// Groups of short keys go whole; from a group with a longer key on, a few
-// groups go through the lanes, which take keys of any length.  The last
-// short group is filled up with empty keys.
-template <class V, class F>
+// Groups of short keys go whole (VG's lanes); from a group with a longer key
+// on, a few groups go through the lanes of VL, which take keys of any
+// length.  The last short group is filled up with empty keys.
+template <class VG, class VL, class F>
 void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
-  constexpr size_t kLanes = V::kLanes;
+  constexpr size_t kLanes = VG::kLanes;
   size_t i = 0;
   while (i + kLanes <= n) {
-    if (short_group<V, F>(keys + i, lens + i, values + i)) {
+    if (short_group<VG, F>(keys + i, lens + i, values + i)) {
       i += kLanes;
     } else {
       const size_t m = n - i < 4 * kLanes ? n - i : 4 * kLanes;
-      lanes<V, F>(keys + i, lens + i, values + i, m);
+      lanes<VL, F>(keys + i, lens + i, values + i, m);
       i += m;
     }
   }
@@ -367,18 +417,20 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
     k[j - i] = keys[j];
     l[j - i] = lens[j];
   }
-  if (short_group<V, F>(k, l, v)) {
+  if (short_group<VG, F>(k, l, v)) {
     for (size_t j = i; j < n; j++) {
       values[j] = v[j - i];
     }
   } else {
-    lanes<V, F>(keys + i, lens + i, values + i, n - i);
+    lanes<VL, F>(keys + i, lens + i, values + i, n - i);
   }
 }
 
-template <class V>
+// VG for the groups of short keys, VL for the lanes (fewer lanes there
+// waste less when only a few long keys are left).
+template <class VG, class VL = VG>
 constexpr Kernels kernels() {
-  return {{run<V, Func2>, run<V, Func3>, run<V, Func4>, run<V, Func5>}};
+  return {{run<VG, VL, Func2>, run<VG, VL, Func3>, run<VG, VL, Func4>, run<VG, VL, Func5>}};
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The batch kernel on NEON, which every 64-bit ARM processor has: four
-// lanes.
+// lanes, two registers of them for groups of short keys.
 #include "many_kernel.h"
 
 #if defined(HAMHASH_MANY_NEON)
@@ -55,7 +55,7 @@ struct Neon {
 
 }  // namespace
 
-const Kernels kNeon = kernels<Neon>();
+const Kernels kNeon = kernels<Two<Neon>, Neon>();
 
 }  // namespace hamhash_batch
 #endif

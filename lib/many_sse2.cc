@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The batch kernel on SSE2, which every x86-64 processor has: four lanes.
+// The batch kernel on SSE2, which every x86-64 processor has: four lanes,
+// two registers of them for groups of short keys.
 #include "many_kernel.h"
 
 #if defined(HAMHASH_MANY_X86)
@@ -63,7 +64,7 @@ struct Sse2 {
 
 }  // namespace
 
-const Kernels kSse2 = kernels<Sse2>();
+const Kernels kSse2 = kernels<Two<Sse2>, Sse2>();
 
 }  // namespace hamhash_batch
 #endif

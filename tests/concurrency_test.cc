@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Many threads hash the same shared keys at once; each checks every value.
-// Run under ThreadSanitizer it shows the functions share no state.
+// Run under ThreadSanitizer it shows the functions share no state, and that
+// hamhash_many's choice of path, made by the first calls of a process, is
+// safe when they come from many threads at once.  (Only in the statically
+// linked suite: qemu-i386 hangs starting threads in the shared one.)
 #include <gtest/gtest.h>
+#include <hamhash.h>
 
 #include <atomic>
 #include <thread>
@@ -32,6 +36,36 @@ TEST(Concurrency, ThreadsHashSharedKeys) {
               mismatches++;
       }
     });
+  for (std::thread &th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(ManyConcurrency, FirstCallsFromManyThreads) {
+  std::vector<unsigned char> bytes(4096);
+  for (std::size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<unsigned char>(i * 13 + 5);
+  std::vector<const void *> keys;
+  std::vector<u_int32_t> lens;
+  for (u_int32_t i = 0; i < 200; i++) {
+    keys.push_back(bytes.data() + i);
+    lens.push_back(i % 7 == 0 ? 1000 + i : i % 40);
+  }
+  const std::size_t n = keys.size();
+  std::atomic<bool> go{false};
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; t++)
+    threads.emplace_back([&, t] {
+      const ref::Func &f = ref::kFuncs[t % 4];
+      std::vector<u_int32_t> values(n);
+      while (!go.load()) std::this_thread::yield();
+      for (int round = 0; round < 20; round++) {
+        hamhash_many(f.lib, keys.data(), lens.data(), values.data(), n);
+        for (std::size_t i = 0; i < n; i++)
+          if (values[i] != f.reference(static_cast<const unsigned char *>(keys[i]), lens[i]))
+            mismatches++;
+      }
+    });
+  go = true;
   for (std::thread &th : threads) th.join();
   EXPECT_EQ(mismatches.load(), 0);
 }

@@ -11,6 +11,6 @@ std::size_t UseEveryForm(std::string_view key) {
          hamhash::update3(1, key) + hamhash::update4(1, key.data(), key.size());
 }
 
-void UseMany(const std::string_view (&keys)[3], std::uint32_t (&values)[3]) {
+void UseMany(const std::array<std::string_view, 3> &keys, std::array<std::uint32_t, 3> &values) {
   hamhash::many(__ham_func3, keys, values);
 }

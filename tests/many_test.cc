@@ -2,7 +2,8 @@
 // hamhash_many gives each key the single call's value, whatever the batch:
 // every length and alignment, mixed and long keys, keys flush against pages
 // with no access, and functions other than the four.  CTest runs this suite
-// once on each path that HAMHASH_MANY_PATH can force.
+// (and ManyConcurrency, in concurrency_test.cc) once on each path that
+// HAMHASH_MANY_PATH can force.
 #include <gtest/gtest.h>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -13,11 +14,9 @@
 
 #include <hamhash.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "reference.h"
@@ -145,34 +144,6 @@ TEST(Many, OtherFunctionsArePlainCalls) {
   EXPECT_EQ(values[2], 4000U + 'e' + 3);
   EXPECT_EQ(values[3], 7U);
   EXPECT_EQ(calls, 3U);
-}
-
-// The first calls of a process come from many threads at once, so the
-// choice of path is made by all of them together; run under ThreadSanitizer.
-TEST(ManyConcurrency, FirstCallsFromManyThreads) {
-  std::mt19937 rng(5);
-  const std::vector<unsigned char> buf = Random(4096, rng);
-  Batch b;
-  for (std::size_t i = 0; i < 200; i++) b.add(buf.data() + i, i % 7 == 0 ? 1000 + i : i % 40);
-  const std::size_t n = b.keys.size();
-  std::atomic<bool> go{false};
-  std::atomic<int> mismatches{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; t++)
-    threads.emplace_back([&, t] {
-      const ref::Func &f = ref::kFuncs[t % 4];
-      std::vector<u_int32_t> values(n);
-      while (!go.load()) std::this_thread::yield();
-      for (int round = 0; round < 20; round++) {
-        hamhash_many(f.lib, b.keys.data(), b.lens.data(), values.data(), n);
-        for (std::size_t i = 0; i < n; i++)
-          if (values[i] != f.reference(static_cast<const unsigned char *>(b.keys[i]), b.lens[i]))
-            mismatches++;
-      }
-    });
-  go = true;
-  for (std::thread &th : threads) th.join();
-  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace
