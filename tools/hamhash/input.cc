@@ -138,10 +138,13 @@ void ReserveStandardDescriptors() {
 
 int OpenInput(const std::string &name, std::string *error) {
   // Standard output as it was first: a regular file there is never read, or
-  // its lines would be hashed into it for ever (as cat, whatever its offset).
+  // its lines would be hashed into it for ever (as cat, whatever its offset);
+  // nor a pipe there (as /dev/stdout), which would wait for ever on what only
+  // this command writes.  A terminal is both read and written.
   static const struct stat out = [] {
     struct stat st {};
-    if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) st.st_ino = 0;
+    if (fstat(STDOUT_FILENO, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
+      st.st_ino = 0;
     return st;
   }();
   int fd = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -150,8 +153,7 @@ int OpenInput(const std::string &name, std::string *error) {
     *error = Reason(errno);
     return -1;
   }
-  const bool is_output =
-      out.st_ino != 0 && S_ISREG(st.st_mode) && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+  const bool is_output = out.st_ino != 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
   if (S_ISDIR(st.st_mode) || is_output) {
     CloseInput(fd);
     *error = is_output ? "input file is output file" : Reason(EISDIR);
