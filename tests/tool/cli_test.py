@@ -258,14 +258,16 @@ class Errors(Case):
             r = subprocess.run(HAMHASH + ["-c", sums], stdout=f, stderr=subprocess.PIPE)
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"%s: input file is output file\n" % out.encode(), r.stderr)
-        # The pipe standard output writes to, opened by name: reading it
-        # would wait for ever on what only this command writes.
+        # The pipes standard output and error write to, opened by name:
+        # reading one would wait for ever on what only this command writes.
         sums = self.file("sums", line(b"", "/dev/stdout").encode())
-        for args in (["/dev/stdout", keys], ["-l", "/dev/stdout", keys], ["-c", sums]):
+        for args in (["/dev/stdout", keys], ["-l", "/dev/stdout", keys], ["-c", sums],
+                     ["/dev/stderr", keys]):
             with self.subTest(args=args):
                 r = subprocess.run(HAMHASH + args, capture_output=True, timeout=10)
                 self.assertEqual(r.returncode, 1, r.stderr)
-                self.assertIn(b"hamhash: /dev/stdout: input file is output file\n", r.stderr)
+                self.assertIn(b"hamhash: /dev/std%s: input file is output file\n"
+                              % (b"err" if args[0] == "/dev/stderr" else b"out"), r.stderr)
                 self.assertNotIn(b"OK", r.stdout)
 
     @unittest.skipIf(os.geteuid() == 0, "root reads any file")

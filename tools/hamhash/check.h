@@ -49,7 +49,7 @@ class Checker {
  private:
   const CheckOptions &options_;
   bool list_is_stdin_;
-  struct stat list_{};  // a pipe, FIFO or device as the list; else st_ino 0
+  struct stat list_ {};       // a pipe, FIFO or device as the list; else st_ino 0
   std::uint64_t proper_ = 0;  // lines of the right form
   std::uint64_t improper_ = 0;
   std::uint64_t unreadable_ = 0;
