@@ -855,36 +855,28 @@ class Check(Case):
         self.assertRun(["-c", "-s"], "-: OK\n", stdin=line(b"-", "-").encode())
 
     def test_a_name_that_opens_the_list_itself(self):
-        # /dev/stdin of a piped list, or a FIFO list naming itself, would
-        # read the rest of the list as its key: its wrong lines unchecked,
-        # and the key's value is known to whoever wrote the list.
+        # /dev/stdin of a piped list, a FIFO list naming itself, or - in a
+        # list that is standard input by another name, would read the rest
+        # of the list as its key: its wrong lines unchecked, and the key's
+        # value is known to whoever wrote the list.
         a = self.file("a", b"abc")
         rest = line(b"abd", a) * 3
         fifo = os.path.join(self.dir.name, "fifo")
         os.mkfifo(fifo)
-        for name, args in [("/dev/stdin", []), (fifo, [fifo])]:
-            with self.subTest(name=name):
+        for name, args in [("/dev/stdin", []), (fifo, [fifo]), ("-", ["/dev/stdin"])]:
+            with self.subTest(name=name, args=args):
                 p = subprocess.Popen(HAMHASH + ["-c"] + args,
-                                     stdin=subprocess.DEVNULL if args else subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL if fifo in args else subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                writer = open(fifo, "wb") if args else p.stdin
+                writer = open(fifo, "wb") if fifo in args else p.stdin
                 writer.write(line(rest.encode(), name).encode())
                 writer.flush()
-                # The rest only once hamhash has the named file open, or
-                # has said something of it.
-                deadline = time.monotonic() + 5
-                while time.monotonic() < deadline and not select.select([p.stderr], [], [], 0.05)[0]:
-                    links = []
-                    for fd in os.listdir("/proc/%d/fd" % p.pid):
-                        try:
-                            links.append(os.readlink("/proc/%d/fd/%s" % (p.pid, fd)))
-                        except OSError:
-                            pass
-                    if len(links) != len(set(links)) or links.count(fifo) > 1:
-                        break
+                # The rest once hamhash has said something of the name, or
+                # would be waiting on it to read the rest.
+                select.select([p.stderr], [], [], 2)
                 writer.write(rest.encode())
                 writer.close()
-                p.stdin = None  # closed above, or never a pipe
+                p.stdin = None  # closed above, or not a pipe
                 out, err = p.communicate(timeout=60)
                 self.assertEqual(p.returncode, 1, err)
                 self.assertEqual(out.decode(), "%s: FAILED open or read\n" % name +
