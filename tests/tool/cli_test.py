@@ -258,6 +258,17 @@ class Errors(Case):
             r = subprocess.run(HAMHASH + ["-c", sums], stdout=f, stderr=subprocess.PIPE)
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"%s: input file is output file\n" % out.encode(), r.stderr)
+        # The pipes standard output and error write to, opened by name:
+        # reading one would wait for ever on what only this command writes.
+        sums = self.file("sums", line(b"", "/dev/stdout").encode())
+        for args in (["/dev/stdout", keys], ["-l", "/dev/stdout", keys], ["-c", sums],
+                     ["/dev/stderr", keys]):
+            with self.subTest(args=args):
+                r = subprocess.run(HAMHASH + args, capture_output=True, timeout=10)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"hamhash: /dev/std%s: input file is output file\n"
+                              % (b"err" if args[0] == "/dev/stderr" else b"out"), r.stderr)
+                self.assertNotIn(b"OK", r.stdout)
 
     @unittest.skipIf(os.geteuid() == 0, "root reads any file")
     def test_unreadable_file(self):
@@ -842,6 +853,35 @@ class Check(Case):
         self.assertNotIn(b"improperly", r.stderr)
         # With -s the name is the key "-" itself, wherever the list is.
         self.assertRun(["-c", "-s"], "-: OK\n", stdin=line(b"-", "-").encode())
+
+    def test_a_name_that_opens_the_list_itself(self):
+        # /dev/stdin of a piped list, a FIFO list naming itself, or - in a
+        # list that is standard input by another name, would read the rest
+        # of the list as its key: its wrong lines unchecked, and the key's
+        # value is known to whoever wrote the list.
+        a = self.file("a", b"abc")
+        rest = line(b"abd", a) * 3
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        for name, args in [("/dev/stdin", []), (fifo, [fifo]), ("-", ["/dev/stdin"])]:
+            with self.subTest(name=name, args=args):
+                p = subprocess.Popen(HAMHASH + ["-c"] + args,
+                                     stdin=subprocess.DEVNULL if fifo in args else subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                writer = open(fifo, "wb") if fifo in args else p.stdin
+                writer.write(line(rest.encode(), name).encode())
+                writer.flush()
+                # The rest once hamhash has said something of the name, or
+                # would be waiting on it to read the rest.
+                select.select([p.stderr], [], [], 2)
+                writer.write(rest.encode())
+                writer.close()
+                p.stdin = None  # closed above, or not a pipe
+                out, err = p.communicate(timeout=60)
+                self.assertEqual(p.returncode, 1, err)
+                self.assertEqual(out.decode(), "%s: FAILED open or read\n" % name +
+                                 "%s: FAILED\n" % a * 3)
+                self.assertIn(b"hamhash: %s: file is the list being checked\n" % name.encode(), err)
 
 
 def Escaped(name):

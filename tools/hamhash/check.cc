@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "check.h"
 
+#include <unistd.h>
+
 #include "functions.h"
 #include "input.h"
 #include "output.h"
@@ -68,6 +70,11 @@ bool ParseLine(std::string_view line, const bool *chosen, bool decimal, std::uin
   return true;
 }
 
+Checker::Checker(const CheckOptions &options, int list_fd)
+    : options_(options), list_is_stdin_(list_fd == STDIN_FILENO) {
+  if (fstat(list_fd, &list_) != 0 || S_ISREG(list_.st_mode)) list_.st_ino = 0;
+}
+
 void Checker::Line(std::string_view line) {
   if (OutputFailed()) return;
   // As sha256sum: a "\r" of a DOS line end goes, comments and blank lines
@@ -88,7 +95,17 @@ void Checker::Line(std::string_view line) {
     Values(name_, options_.chosen, got);
   } else {
     std::string error;
-    const int fd = OpenInput(name_, &error);
+    int fd = OpenInput(name_, &error);
+    // A name that opens the list being read (/dev/stdin, or a FIFO naming
+    // itself) would take the rest of the list as its key, unchecked.  A
+    // regular file opened again reads from an offset of its own.
+    struct stat st {};
+    if (fd >= 0 && list_.st_ino != 0 && fstat(fd, &st) == 0 && st.st_dev == list_.st_dev &&
+        st.st_ino == list_.st_ino) {
+      CloseInput(fd);
+      fd = -1;
+      error = "file is the list being checked";
+    }
     WholeInput whole;
     // Hashed while fd is open, so that a file that shrinks is caught.
     const bool read = fd >= 0 && whole.Read(fd, &error) && whole.Hash(options_.chosen, got, &error);

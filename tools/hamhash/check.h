@@ -3,6 +3,8 @@
 #ifndef HAMHASH_TOOL_CHECK_H
 #define HAMHASH_TOOL_CHECK_H
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,9 +35,8 @@ struct CheckOptions {
 // on stdout whether the values match the key's, and counts what failed.
 class Checker {
  public:
-  // list_is_stdin: the list is read from standard input.
-  Checker(const CheckOptions &options, bool list_is_stdin)
-      : options_(options), list_is_stdin_(list_is_stdin) {}
+  // list_fd: the open list, which is read from its own descriptor.
+  Checker(const CheckOptions &options, int list_fd);
 
   // One line of the list, without its "\n".
   void Line(std::string_view line);
@@ -48,6 +49,7 @@ class Checker {
  private:
   const CheckOptions &options_;
   bool list_is_stdin_;
+  struct stat list_ {};       // a pipe, FIFO or device as the list; else st_ino 0
   std::uint64_t proper_ = 0;  // lines of the right form
   std::uint64_t improper_ = 0;
   std::uint64_t unreadable_ = 0;

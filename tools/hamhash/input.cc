@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -137,11 +138,19 @@ void ReserveStandardDescriptors() {
 }
 
 int OpenInput(const std::string &name, std::string *error) {
-  // Standard output as it was first: a regular file there is never read, or
-  // its lines would be hashed into it for ever (as cat, whatever its offset).
-  static const struct stat out = [] {
-    struct stat st {};
-    if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) st.st_ino = 0;
+  // Standard output and error as they were first.  A regular file on
+  // standard output is never read, or its lines would be hashed into it for
+  // ever (as cat, whatever its offset); nor a pipe on either (as
+  // /dev/stdout), which would wait for ever on what only this command
+  // writes.  A terminal is both read and written.
+  static const std::array<struct stat, 2> outputs = [] {
+    std::array<struct stat, 2> st{};
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+      struct stat &o = st[static_cast<std::size_t>(fd - STDOUT_FILENO)];
+      if (fstat(fd, &o) != 0 ||
+          !(S_ISFIFO(o.st_mode) || (fd == STDOUT_FILENO && S_ISREG(o.st_mode))))
+        o.st_ino = 0;
+    }
     return st;
   }();
   int fd = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -150,8 +159,9 @@ int OpenInput(const std::string &name, std::string *error) {
     *error = Reason(errno);
     return -1;
   }
-  const bool is_output =
-      out.st_ino != 0 && S_ISREG(st.st_mode) && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+  bool is_output = false;
+  for (const struct stat &o : outputs)
+    is_output = is_output || (o.st_ino != 0 && st.st_dev == o.st_dev && st.st_ino == o.st_ino);
   if (S_ISDIR(st.st_mode) || is_output) {
     CloseInput(fd);
     *error = is_output ? "input file is output file" : Reason(EISDIR);

@@ -41,7 +41,8 @@ const char kHelp[] =
     "With no FILE, or when FILE is -, read standard input (from its offset).\n"
     "Regular files are mapped; pipes, devices and files whose size reads 0 or\n"
     "that will not map are read in pieces, in constant memory.  A FILE that is\n"
-    "also standard output (a regular file) is refused: input file is output file.\n"
+    "also standard output (a regular file or pipe), or the pipe of standard\n"
+    "error, is refused: input file is output file.\n"
     "\n"
     "  -f, --function=LIST  the functions to print: 2, 3, 4, 5, a comma list\n"
     "                       such as 3,5, or all (the default); values are always\n"
@@ -65,12 +66,12 @@ const char kHelp[] =
     "most 4294967295 bytes long.\n"
     "\n"
     "With --check, each line's name is printed with OK or FAILED (FAILED open or\n"
-    "read when the file cannot be read), escaped as above; then warnings on stderr\n"
-    "count the values that did not match, the files that could not be read and the\n"
-    "lines that are not in the form above, such as a name with a NUL byte, or -\n"
-    "while the list itself is standard input.  Blank lines and lines starting\n"
-    "with # are passed over.  VALUE  KEY lines of another program can be checked\n"
-    "with -s.\n"
+    "read when the file cannot be read, or is the piped list itself, such as\n"
+    "/dev/stdin), escaped as above; then warnings on stderr count the values that\n"
+    "did not match, the files that could not be read and the lines that are not\n"
+    "in the form above, such as a name with a NUL byte, or - while the list itself\n"
+    "is standard input.  Blank lines and lines starting with # are passed over.\n"
+    "VALUE  KEY lines of another program can be checked with -s.\n"
     "      --quiet          print no OK lines\n"
     "      --status         print no result lines or warnings: the status tells\n"
     "      --strict         fail when a line is improperly formatted\n"
@@ -375,7 +376,7 @@ int Main(int argc, char **argv) {
     checking.strings = strings;
     if (operands.empty()) operands.emplace_back("-");
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
-      hamhash::Checker checker(checking, name == "-");
+      hamhash::Checker checker(checking, fd);
       const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
         for (std::string_view line : batch) checker.Line(line);
         return true;
