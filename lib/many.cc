@@ -111,6 +111,7 @@ const Kernels *pick() {
   };
   const Path paths[] = {
 #if defined(HAMHASH_MANY_X86)
+    // NOLINTNEXTLINE(readability-implicit-bool-conversion): inside the builtin
     {"avx2", &hamhash_batch::kAvx2, __builtin_cpu_supports("avx2") != 0},
     {"sse2", &hamhash_batch::kSse2, true},
 #endif

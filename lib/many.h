@@ -4,7 +4,7 @@
 #ifndef HAMHASH_LIB_MANY_H
 #define HAMHASH_LIB_MANY_H
 
-#include <stddef.h>
+#include <cstddef>
 
 #include "hamhash.h"
 

@@ -174,7 +174,8 @@ struct Two {
   HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) { return V::head(k, len); }
   static Row load(const u_int8_t *p) { return V::load(p); }
   static void transpose(const Row *r, Reg *t) {
-    typename V::Reg a[4], b[4];
+    typename V::Reg a[4];
+    typename V::Reg b[4];
     V::transpose(r, a);
     V::transpose(r + V::kLanes, b);
     for (int q = 0; q < 4; q++) {
@@ -284,6 +285,7 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
 
 // Keys of any length, one per lane, 16 bytes a round.
 template <class V, class F>
+// NOLINTNEXTLINE(readability-non-const-parameter): written; the check misses it in a template
 void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kLanes = V::kLanes;
   // Once the batch is used up, this few lanes still busy finish their keys
