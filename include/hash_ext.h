@@ -41,8 +41,18 @@ typedef uint8_t u_int8_t;
 typedef uint32_t u_int32_t;
 #endif
 
-/* The library exports these four and the calls of hamhash.h, nothing else. */
-#if defined(__GNUC__)
+/* The library exports these four and the calls of hamhash.h, nothing else.
+ * On Windows the DLL exports them while it builds (HAMHASH_BUILDING);
+ * callers reach them through its import library, without dllimport, which
+ * would make their addresses non-constant and break static tables of
+ * ham_hash_fn.  The static library marks nothing. */
+#if defined(_WIN32)
+#if defined(HAMHASH_BUILDING)
+#define HAMHASH_API __declspec(dllexport)
+#else
+#define HAMHASH_API
+#endif
+#elif defined(__GNUC__)
 #define HAMHASH_API __attribute__((visibility("default")))
 #else
 #define HAMHASH_API

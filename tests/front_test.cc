@@ -4,7 +4,9 @@
 // values through both overloads; no length is ever truncated; and its
 // hashers key the unordered containers.  Built as C++17 and as C++20.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/mman.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -106,6 +108,7 @@ TEST(Front, EqualsLibraryAtEveryLengthAndAlignment) {
   }
 }
 
+#if !defined(_WIN32)
 // One byte more than the library's 32-bit length can say.  The mapping has
 // no access at all, so a read before the check would fault; it reserves no
 // memory.
@@ -125,6 +128,7 @@ TEST(Front, KeyLongerThan4GiBMinus1Throws) {
   EXPECT_THROW(hamhash::hash5{}(key), std::length_error);
   munmap(map, len);
 }
+#endif
 
 template <class H, ham_hash_fn Lib>
 struct HasherCase {

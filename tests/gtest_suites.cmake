@@ -15,10 +15,13 @@ add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc)
 target_link_libraries(hamhash_tests_shared PRIVATE hamhash::hamhash GTest::gtest_main)
 gtest_discover_tests(hamhash_tests_shared TEST_PREFIX shared. DISCOVERY_TIMEOUT 60)
 
-add_executable(hamhash_large_test large_test.cc)
-target_link_libraries(hamhash_large_test PRIVATE hamhash::hamhash_static GTest::gtest_main)
-gtest_discover_tests(hamhash_large_test PROPERTIES LABELS large TIMEOUT 600
-                     DISCOVERY_TIMEOUT 60)
+# The 4 GiB key is an mmap of the zero page: POSIX only.
+if(NOT WIN32)
+  add_executable(hamhash_large_test large_test.cc)
+  target_link_libraries(hamhash_large_test PRIVATE hamhash::hamhash_static GTest::gtest_main)
+  gtest_discover_tests(hamhash_large_test PROPERTIES LABELS large TIMEOUT 600
+                       DISCOVERY_TIMEOUT 60)
+endif()
 
 foreach(std IN LISTS front_standards)
   add_executable(hamhash_front_tests_cxx${std} front_test.cc)
