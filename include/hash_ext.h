@@ -42,15 +42,16 @@ typedef uint32_t u_int32_t;
 #endif
 
 /* The library exports these four and the calls of hamhash.h, nothing else.
- * On Windows the DLL exports them while it builds (HAMHASH_BUILDING);
- * callers reach them through its import library, without dllimport, which
- * would make their addresses non-constant and break static tables of
- * ham_hash_fn.  The static library marks nothing. */
+ * On Windows the DLL exports them while it builds (HAMHASH_BUILDING) and its
+ * callers import them; a program that links the static library defines
+ * HAMHASH_STATIC (CMake's hamhash::hamhash_static does). */
 #if defined(_WIN32)
-#if defined(HAMHASH_BUILDING)
+#if defined(HAMHASH_STATIC)
+#define HAMHASH_API
+#elif defined(HAMHASH_BUILDING)
 #define HAMHASH_API __declspec(dllexport)
 #else
-#define HAMHASH_API
+#define HAMHASH_API __declspec(dllimport)
 #endif
 #elif defined(__GNUC__)
 #define HAMHASH_API __attribute__((visibility("default")))
