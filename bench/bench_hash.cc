@@ -8,14 +8,26 @@
 // Each benchmark times every variant of F side by side and reports each
 // one's time per pass over the set as a counter: lib, plain, eight (for
 // __ham_func3 and __ham_func4), and again (the baseline of that function
-// once more at another address, a control for placement).
+// once more at another address, a control for placement), and in bulk
+// many (hamhash_many over the set, in batches of the set's size).
+//   update/SET/F  bulk's pass, the update call (hamhash.h) against F, each
+//                 key taken as one piece of a longer key: on its own
+//                 (update), and chained, the running value carried from
+//                 key to key as from piece to piece (chain)
 // Key sets: bin4, bin8, bin16 and bin4096 (random binary keys of that many
-// bytes), words (3 to 12 random letters), paths (file names under /usr, or
-// made-up ones where there are too few), and with --keys FILE the lines of
-// FILE as the set "file" ("file2" for a second --keys, and so on).
+// bytes; bin4096 has four, bin4096x16 sixteen), mixed (random binary keys of
+// 1 to 32 bytes), words (3 to 12 random letters; words3 the same, given to
+// hamhash_many three at a time), paths (file names under /usr, or made-up
+// ones where there are too few), and with --keys FILE the lines of FILE as
+// the set "file" ("file2" for a second --keys, and so on).
 // bench/ratios.py turns the JSON output into a table of ratios.
+// Debian's libbenchmark prints "***WARNING*** Library was built as DEBUG":
+// Debian builds that library without NDEBUG.  It is about the benchmark
+// library's own loop only; hamhash and this file are built with the build
+// type's flags (the JSON's library_flags), and the times that ratios.py
+// reads are the counters taken here with our own clock around each pass.
 #include <benchmark/benchmark.h>
-#include <hash_ext.h>
+#include <hamhash.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +55,10 @@ struct KeySet {
   std::string name;
   std::vector<std::string> text;  // owns the bytes that keys point into
   std::vector<Key> keys;
+  // The same keys as hamhash_many takes them, batch at a time (0: all).
+  std::vector<const void *> ptrs;
+  std::vector<u_int32_t> lens;
+  std::size_t batch = 0;
 };
 
 constexpr std::size_t kKeys = 4096;
@@ -54,6 +70,8 @@ KeySet Make(std::string name, std::vector<std::string> text) {
   for (const std::string &t : s.text) {
     s.keys.push_back(
         {reinterpret_cast<const unsigned char *>(t.data()), static_cast<u_int32_t>(t.size())});
+    s.ptrs.push_back(t.data());
+    s.lens.push_back(static_cast<u_int32_t>(t.size()));
   }
   return s;
 }
@@ -61,13 +79,19 @@ KeySet Make(std::string name, std::vector<std::string> text) {
 // A fixed seed for every set, so that each run hashes the same keys.
 std::mt19937 Rng() { return std::mt19937(20261231); }
 
-KeySet Binary(std::size_t len, std::size_t count) {
+// count keys of random bytes, of min to max bytes (uniform).
+KeySet Binary(std::string name, std::size_t min, std::size_t max, std::size_t count) {
   std::mt19937 rng = Rng();
-  std::vector<std::string> text(count, std::string(len, '\0'));
+  std::vector<std::string> text(count);
   for (std::string &t : text) {
+    t.resize(min == max ? min : min + rng() % (max - min + 1));
     for (char &c : t) c = static_cast<char>(rng());
   }
-  return Make("bin" + std::to_string(len), std::move(text));
+  return Make(std::move(name), std::move(text));
+}
+
+KeySet Binary(std::size_t len, std::size_t count) {
+  return Binary("bin" + std::to_string(len), len, len, count);
 }
 
 std::string Word(std::mt19937 &rng) {
@@ -149,6 +173,18 @@ void Bulk(const KeySet &set, ham_hash_fn f, Chain & /*unused*/) {
   benchmark::ClobberMemory();
 }
 
+void BulkMany(const KeySet &set, ham_hash_fn f, Chain & /*unused*/) {
+  const std::size_t n = set.keys.size();
+  const std::size_t batch = set.batch != 0 ? set.batch : n;
+  u_int32_t *values = bulk_values.data();
+  u_int32_t *buckets = bulk_buckets.data();
+  for (std::size_t i = 0; i < n; i += batch) {
+    hamhash_many(f, &set.ptrs[i], &set.lens[i], &values[i], std::min(batch, n - i));
+  }
+  for (std::size_t i = 0; i < n; i++) buckets[values[i] & (kBuckets - 1)]++;
+  benchmark::ClobberMemory();
+}
+
 void Probe(const KeySet &set, ham_hash_fn f, Chain &chain) {
   const std::size_t n = set.keys.size();
   std::size_t i = chain.i;
@@ -167,6 +203,7 @@ void Probe(const KeySet &set, ham_hash_fn f, Chain &chain) {
 struct Variant {
   const char *name;
   ham_hash_fn f;
+  bool many = false;  // through hamhash_many, in bulk only
 };
 
 struct Function {
@@ -176,22 +213,64 @@ struct Function {
 
 const std::vector<Function> kFunctions = {
     {"__ham_func2",
-     {{"lib", __ham_func2}, {"plain", baseline::plain2}, {"again", baseline::again2}}},
+     {{"lib", __ham_func2}, {"plain", baseline::plain2}, {"again", baseline::again2},
+      {"many", __ham_func2, true}}},
     {"__ham_func3",
      {{"lib", __ham_func3},
       {"plain", baseline::plain3},
       {"eight", baseline::eight3},
-      {"again", baseline::again3}}},
+      {"again", baseline::again3},
+      {"many", __ham_func3, true}}},
     {"__ham_func4",
      {{"lib", __ham_func4},
       {"plain", baseline::plain4},
       {"eight", baseline::eight4},
-      {"again", baseline::again4}}},
+      {"again", baseline::again4},
+      {"many", __ham_func4, true}}},
     {"__ham_func5",
-     {{"lib", __ham_func5}, {"plain", baseline::plain5}, {"again", baseline::again5}}},
+     {{"lib", __ham_func5}, {"plain", baseline::plain5}, {"again", baseline::again5},
+      {"many", __ham_func5, true}}},
+};
+
+using Update = u_int32_t (*)(u_int32_t, const void *, size_t);
+
+// The update call on one key as a piece that does not start a key, so from
+// a running value other than 0; a tail call, one jump more than F's.
+template <Update update>
+u_int32_t Piece(const void *key, u_int32_t len) {
+  return update(0x9e3779b9U, key, len);
+}
+
+// The same, from the value the call before returned: each call waits for
+// the last (and for a store and a load of it, a few cycles).
+u_int32_t running = 0;
+template <Update update>
+u_int32_t Chained(const void *key, u_int32_t len) {
+  return running = update(running, key, len);
+}
+
+template <Update update>
+std::vector<Variant> UpdateVariants(ham_hash_fn f) {
+  return {{"lib", f}, {"update", Piece<update>}, {"chain", Chained<update>}};
+}
+
+const std::vector<Function> kUpdates = {
+    {"__ham_func2", UpdateVariants<hamhash_update2>(__ham_func2)},
+    {"__ham_func3", UpdateVariants<hamhash_update3>(__ham_func3)},
+    {"__ham_func4", UpdateVariants<hamhash_update4>(__ham_func4)},
+    {"__ham_func5", UpdateVariants<hamhash_update5>(__ham_func5)},
 };
 
 using Pass = void (*)(const KeySet &, ham_hash_fn, Chain &);
+
+// The variants of fn that a mode times: many only in bulk, as batches.
+std::vector<Variant> Variants(const Function &fn, Pass pass) {
+  std::vector<Variant> v;
+  for (const Variant &x : fn.variants) {
+    if (!x.many || pass == &Bulk) v.push_back(x);
+  }
+  return v;
+}
 
 // One iteration is one pass of every variant of the function over the set,
 // each timed on its own, in an order drawn afresh for each iteration.  So the
@@ -202,13 +281,16 @@ using Pass = void (*)(const KeySet &, ham_hash_fn, Chain &);
 // up to 13%.  Each variant's time per pass is a counter named after it.
 void Compare(benchmark::State &state, const KeySet *set, Pass pass, const Function *fn) {
   using Clock = std::chrono::steady_clock;
-  const std::size_t nv = fn->variants.size();
+  const std::vector<Variant> variants = Variants(*fn, pass);
+  const std::size_t nv = variants.size();
+  std::vector<Pass> passes;
+  for (const Variant &v : variants) passes.push_back(v.many ? &BulkMany : pass);
   std::vector<Clock::duration> spent(nv);
   std::vector<Chain> chains(nv);
   // One untimed pass of each first: other benchmarks ran since this one's
   // keys and code were last in cache, and the first variant timed would pay
   // for bringing them back.
-  for (std::size_t v = 0; v < nv; v++) pass(*set, fn->variants[v].f, chains[v]);
+  for (std::size_t v = 0; v < nv; v++) passes[v](*set, variants[v].f, chains[v]);
   chains.assign(nv, Chain{});
   std::vector<std::size_t> order(nv);
   std::iota(order.begin(), order.end(), 0);
@@ -217,13 +299,13 @@ void Compare(benchmark::State &state, const KeySet *set, Pass pass, const Functi
     std::shuffle(order.begin(), order.end(), rng);
     for (const std::size_t v : order) {
       const Clock::time_point start = Clock::now();
-      pass(*set, fn->variants[v].f, chains[v]);
+      passes[v](*set, variants[v].f, chains[v]);
       spent[v] += Clock::now() - start;
     }
   }
   for (std::size_t v = 0; v < nv; v++) {
     const double ns = std::chrono::duration<double, std::nano>(spent[v]).count();
-    state.counters[fn->variants[v].name] =
+    state.counters[variants[v].name] =
         benchmark::Counter(ns, benchmark::Counter::kAvgIterations);
   }
   state.counters["keys"] = static_cast<double>(set->keys.size());
@@ -236,9 +318,14 @@ int main(int argc, char **argv) {
   sets.push_back(Binary(4, kKeys));
   sets.push_back(Binary(8, kKeys));
   sets.push_back(Binary(16, kKeys));
+  sets.push_back(Binary("mixed", 1, 32, kKeys));
   sets.push_back(Words());
+  sets.push_back(Words());
+  sets.back().name = "words3";
+  sets.back().batch = 3;
   sets.push_back(Paths());
   sets.push_back(Binary(4096, kLongKeys));
+  sets.push_back(Binary("bin4096x16", 4096, 4096, 16));  // 64 KiB: in L2
   const std::size_t builtin = sets.size();
   // --keys FILE is ours; the rest go to the benchmark library.
   int kept = 1;
@@ -255,6 +342,13 @@ int main(int argc, char **argv) {
       }
       sets.push_back(std::move(s));
     } else {
+      // The benchmark library's --help follows, and lists only its own flags.
+      if (std::strcmp(argv[i], "--help") == 0) {
+        std::printf(
+            "usage: hamhash_bench [--keys FILE]... [benchmark flags]\n"
+            "  --keys FILE  time the lines of FILE too, as the key set \"file\"\n"
+            "               (\"file2\" for a second --keys, and so on)\n\n");
+      }
       argv[kept++] = argv[i];
     }
   }
@@ -267,6 +361,10 @@ int main(int argc, char **argv) {
         const std::string name = std::string(mode) + "/" + set.name + "/" + fn.name;
         benchmark::RegisterBenchmark(name.c_str(), Compare, &set, pass, &fn);
       }
+    }
+    for (const Function &fn : kUpdates) {
+      const std::string name = "update/" + set.name + "/" + fn.name;
+      benchmark::RegisterBenchmark(name.c_str(), Compare, &set, &Bulk, &fn);
     }
   }
   benchmark::AddCustomContext("compiler", __VERSION__);

@@ -8,7 +8,10 @@ each repetition (the bench times them side by side) and then the median over
 all repetitions of all runs (above 1, the library is faster); a cell below its
 target is marked with a '!'.  The last row gives the lowest ratio of each
 column (for the placement controls, the one farthest from 1.00), and a list of
-the targets missed follows."""
+the cells below target follows: information, never a failure.  A second
+table gives the update calls of hamhash.h against the functions (the rows of
+mode "update")."""
+import argparse
 import json
 import statistics
 import sys
@@ -28,13 +31,24 @@ COLUMNS = [
     ("placement, func3", "__ham_func3", "again", "eight"),
     ("placement, func4", "__ham_func4", "again", "eight"),
     ("placement, func5", "__ham_func5", "again", "plain"),
+    ("func2 lib / many", "__ham_func2", "lib", "many"),
+    ("func3 lib / many", "__ham_func3", "lib", "many"),
+    ("func4 lib / many", "__ham_func4", "lib", "many"),
+    ("func5 lib / many", "__ham_func5", "lib", "many"),
 ]
+
+# hamhash_many against the library one key at a time, in bulk: the least
+# each key set must show.
+MANY_TARGETS = {"words": 2.0, "bin16": 2.0, "bin8": 1.5, "mixed": 1.5, "paths": 1.5,
+                "bin4096x16": 1.5, "bin4096": 0.95, "words3": 0.8}
 
 LEGEND = """\
 Legend
 - Rows: a key set and a mode. bin4, bin8, bin16, bin4096: random binary keys
-  of 4, 8, 16, 4096 bytes; words: 3 to 12 random letters; paths: file names
-  under /usr; file: the lines of --keys FILE.
+  of 4, 8, 16, 4096 bytes (bin4096: four of them, bin4096x16: sixteen);
+  mixed: random binary keys of 1 to 32 bytes; words: 3 to 12 random
+  letters (words3: the same, given to hamhash_many three at a time); paths:
+  file names under /usr; file: the lines of --keys FILE.
   bulk: independent keys, each value counted into a bucket table (a table
   load, a rehash). probe: the next key is picked by the value before (a chain
   of table probes), so calls cannot overlap.
@@ -50,15 +64,71 @@ Legend
   and func5, eight for func3 and func4), the same machine code at another
   address: how far it strays from 1.00 is how far placement alone moves a
   cell in this run.
+- "funcN lib / many" (bulk only): the library one key at a time over
+  hamhash_many on the whole set (words3: three keys a call), both timed side
+  by side; above 1.00 the batch call is faster. "many ns/key" is its time.
 - Targets: funcN / eight >= 1.00 (func3, func4); funcN / plain >= 1.00 (func2,
-  func5); bin4096 probe: func3 / plain >= 1.30, func4 / plain >= 1.45.
+  func5); bin4096 probe: func3 / plain >= 1.30, func4 / plain >= 1.45;
+  lib / many: words and bin16 >= 2.00; bin8, mixed, paths and bin4096x16
+  >= 1.50; bin4096 >= 0.95; words3 >= 0.80.
   '!' marks a cell below its target (as printed, to two places)."""
+
+
+UPDATE_LEGEND = """\
+Update calls
+- Rows: a key set, each key hashed as one piece that does not start a key,
+  in bulk's pass.
+- Columns "funcN update": time of __ham_funcN over that of hamhash_updateN
+  on the same keys, each piece from a fixed running value; "funcN chain":
+  the same with the running value carried from key to key, as from piece to
+  piece of one long key, so each call waits for the one before. Timed side
+  by side in each repetition; the median over all repetitions of all runs
+  given. Above 1.00 the update call is faster.
+- Target: update >= 0.95 on bin4096 (4 KiB pieces); the other cells are for
+  information. '!' marks a cell below it."""
+
+
+def update_table(reps, nkeys, order):
+    """Prints the table of the update rows; returns the targets missed."""
+    keysets = sorted({k for m, k, _ in reps if m == "update"},
+                     key=lambda k: (order.index(k) if k in order else len(order), k))
+    if not keysets:
+        return []
+    print()
+    print(UPDATE_LEGEND)
+    print()
+    variants = ("update", "chain")
+    print("| key set | lib ns/key (func2..5) | update ns/key (func2..5) | " +
+          " | ".join("%s %s" % (f[-5:], v) for f in FUNCS for v in variants) + " |")
+    print("|---|---|---|" + "---:|" * (len(FUNCS) * len(variants)))
+    missed = []
+    for keyset in keysets:
+        runs = [reps.get(("update", keyset, f), []) for f in FUNCS]
+        ns = {v: " ".join("-" if not r else "%.1f" % (
+            statistics.median(x[v] for x in r) / nkeys[keyset]) for r in runs)
+            for v in ("lib", "update")}
+        cells = []
+        for f, r in zip(FUNCS, runs):
+            for v in variants:
+                if not r or v not in r[0]:
+                    cells.append("")
+                    continue
+                ratio = statistics.median(x["lib"] / x[v] for x in r)
+                mark = ""
+                if v == "update" and keyset == "bin4096" and round(ratio, 2) < 0.95:
+                    mark = "!"
+                    missed.append("%s update %s: %.2f < 0.95" % (keyset, f[-5:], ratio))
+                cells.append("%.2f%s" % (ratio, mark))
+        print("| %s | %s | %s | %s |" % (keyset, ns["lib"], ns["update"], " | ".join(cells)))
+    return missed
 
 
 def target(column, keyset, mode):
     head = column[0]
     if head.startswith(("eight-step", "placement")):
         return None
+    if head.endswith("/ many"):
+        return MANY_TARGETS.get(keyset) if mode == "bulk" else None
     if keyset == "bin4096" and mode == "probe":
         if head == "func3 / plain":
             return 1.30
@@ -74,7 +144,14 @@ def farthest(a, b):
 
 
 def main():
-    files = [json.load(open(f)) for f in sys.argv[1:]] or [json.load(sys.stdin)]
+    parser = argparse.ArgumentParser(
+        usage="hamhash_bench --benchmark_repetitions=N --benchmark_format=json ... | %(prog)s\n"
+              "       %(prog)s RUN.json...",
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("runs", nargs="*", metavar="RUN.json",
+                        help="hamhash_bench's JSON output, one file per run (default: stdin)")
+    args = parser.parse_args()
+    files = [json.load(open(f)) for f in args.runs] or [json.load(sys.stdin)]
     data = files[0]
     # Every repetition times all variants of a function side by side, so a
     # ratio is taken within each repetition, and the median over all the
@@ -94,13 +171,16 @@ def main():
             return None
         return statistics.median(r[num] / r[den] for r in runs)
 
-    def lib_ns(mode, keyset, func):
+    def ns(mode, keyset, func, variant):
         runs = reps.get((mode, keyset, func))
-        return statistics.median(r["lib"] for r in runs) if runs else None
+        if not runs or variant not in runs[0]:
+            return None
+        return statistics.median(r[variant] for r in runs)
 
     # The bench's order: fixed lengths, then mixed, then long, then --keys.
-    order = ["bin4", "bin8", "bin16", "words", "paths", "bin4096", "file"]
-    rows = sorted({(k, m) for m, k, _ in reps},
+    order = ["bin4", "bin8", "bin16", "mixed", "words", "words3", "paths", "bin4096",
+             "bin4096x16", "file"]
+    rows = sorted({(k, m) for m, k, _ in reps if m != "update"},
                   key=lambda r: (order.index(r[0]) if r[0] in order else len(order), r))
 
     ctx = data.get("context", {})
@@ -111,9 +191,9 @@ def main():
         ", portable steps" if ctx.get("library_steps") == "portable" else "",
         len(files), data["benchmarks"][0].get("repetitions", "?")))
     print()
-    print("| key set | mode | lib ns/key (func2..5) | " +
+    print("| key set | mode | lib ns/key (func2..5) | many ns/key | " +
           " | ".join(c[0] for c in COLUMNS) + " |")
-    print("|---|---|---|" + "---:|" * len(COLUMNS))
+    print("|---|---|---|---|" + "---:|" * len(COLUMNS))
     lowest = [None] * len(COLUMNS)
     missed = []
     for keyset, mode in rows:
@@ -134,14 +214,19 @@ def main():
                 missed.append("%s %s %s: %.2f < %.2f" % (keyset, mode, head, r, t))
             cells.append("%.2f%s" % (r, mark))
         # A time is one pass over the set.
-        per_key = ["-" if lib_ns(mode, keyset, f) is None
-                   else "%.1f" % (lib_ns(mode, keyset, f) / nkeys[keyset]) for f in FUNCS]
-        print("| %s | %s | %s | %s |" % (keyset, mode, " ".join(per_key), " | ".join(cells)))
-    print("| **lowest** (placement: farthest from 1.00) | | | " + " | ".join(
+        def per_key(variant):
+            return " ".join("-" if ns(mode, keyset, f, variant) is None
+                            else "%.1f" % (ns(mode, keyset, f, variant) / nkeys[keyset])
+                            for f in FUNCS)
+        print("| %s | %s | %s | %s | %s |" % (keyset, mode, per_key("lib"), per_key("many"),
+                                             " | ".join(cells)))
+    print("| **lowest** (placement: farthest from 1.00) | | | | " + " | ".join(
         "" if r is None else "**%.2f**" % r for r in lowest) + " |")
+    missed += update_table(reps, nkeys, order)
     print()
     if missed:
-        print("Targets missed: " + "; ".join(missed) + ".")
+        # Information for whoever tunes the library, not a failure.
+        print("Cells below target: " + "; ".join(missed) + ".")
     else:
         print("Every target holds.")
 

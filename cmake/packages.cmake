@@ -17,6 +17,8 @@ set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# All three are built from one source, whose changelog they carry.
+set(CPACK_DEBIAN_PACKAGE_SOURCE hamhash)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A shlibs file, so that packages built against the library depend on it.
@@ -27,7 +29,11 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libhamhash${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+# CPack copies control files with their mode, which is the checkout's umask:
+# a copy of fixed mode keeps the package the same from any checkout.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/triggers debian/triggers COPYONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "key hash functions of a hash access method
 The four fixed 32-bit key hash functions __ham_func2 to __ham_func5 of a
@@ -52,4 +58,78 @@ paged key/data store's hash access method for files, strings or lines,
 checks a list of values, and shows how evenly each function spreads a
 list of keys over a table's buckets.")
 
+# Each package's /usr/share/doc/PKG: the copyright file, and both changelogs
+# gzipped as Debian keeps them (-n: no name or time in them).
+find_program(HAMHASH_GZIP gzip)
+set(doc_files ${CMAKE_CURRENT_LIST_DIR}/debian/copyright)
+if(HAMHASH_GZIP)
+  foreach(log IN ITEMS changelog.Debian changelog)
+    set(source ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
+    if(log STREQUAL "changelog")
+      set(source ${PROJECT_SOURCE_DIR}/NEWS.md)
+    endif()
+    set(out ${PROJECT_BINARY_DIR}/doc/${log}.gz)
+    add_custom_command(OUTPUT ${out} COMMAND ${HAMHASH_GZIP} -9n -c ${source} > ${out}
+                       DEPENDS ${source} VERBATIM)
+    list(APPEND doc_files ${out})
+  endforeach()
+  add_custom_target(package_docs ALL DEPENDS ${doc_files})
+else()
+  message(NOTICE "gzip not found: the packages are made without their changelogs")
+endif()
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+  string(TOUPPER ${component} c)
+  install(FILES ${doc_files}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${c}_PACKAGE_NAME}
+          COMPONENT ${component})
+endforeach()
+
+# Is the source a git checkout of its own?  (In an unpacked tarball, git
+# would answer for whatever repository encloses it.)
+execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} rev-parse --show-toplevel
+                OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(top)
+  file(REAL_PATH ${top} top)
+endif()
+file(REAL_PATH ${PROJECT_SOURCE_DIR} source_dir)
+set(HAMHASH_GIT_CHECKOUT OFF)
+if(top STREQUAL source_dir)
+  set(HAMHASH_GIT_CHECKOUT ON)
+endif()
+
+# The packages' file times are the commit's (see cpack_epoch.cmake), so that
+# one commit gives the same bytes wherever and whenever it is packaged.
+set(CPACK_HAMHASH_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_HAMHASH_GIT_CHECKOUT ${HAMHASH_GIT_CHECKOUT})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_epoch.cmake)
+
+# The source tarball is the commit's tracked files, made by git archive.
+# CPack's own package_source would pack the build folders too: its config
+# goes where no target looks for it.
+set(CPACK_SOURCE_OUTPUT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CMakeFiles/CPackSourceConfig.unused)
+file(REMOVE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
 include(CPack)
+set(tarball ${PROJECT_NAME}-${PROJECT_VERSION})
+if(HAMHASH_GIT_CHECKOUT)
+  add_custom_target(package_source
+    COMMAND git -C ${PROJECT_SOURCE_DIR} -c tar.umask=0022 archive --format=tar.gz --prefix=${tarball}/
+            -o ${PROJECT_BINARY_DIR}/${tarball}.tar.gz HEAD
+    COMMENT "Making ${tarball}.tar.gz of the commit checked out (uncommitted changes left out)"
+    VERBATIM)
+else()
+  add_custom_target(package_source
+    COMMAND ${CMAKE_COMMAND} -E echo "package_source: ${PROJECT_SOURCE_DIR} is not a git checkout"
+    COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
+endif()
+
+if(HAMHASH_BUILD_TESTS)
+  set(cli "")
+  if(HAMHASH_BUILD_TOOLS)
+    set(cli $<TARGET_FILE:hamhash-cli>)
+  endif()
+  add_test(NAME release_versions
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+                   -DRELEASE=${CPACK_DEBIAN_PACKAGE_RELEASE} -DHAMHASH=${cli}
+                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   -P ${PROJECT_SOURCE_DIR}/tests/check_versions.cmake)
+endif()

@@ -33,13 +33,18 @@ extern "C" {
 HAMHASH_API const char *hamhash_version(void);
 
 /*
- * values[i] = fn(keys[i], lens[i]) for every i < n.
+ * values[i] = fn(keys[i], lens[i]) for every i < n, exactly.
  *
- * fn is any ham_hash_fn.  The keys follow fn's contract: keys[i] points to
- * lens[i] readable bytes (or is NULL with lens[i] 0); nothing outside them
- * is read and nothing outside values[0] .. values[n - 1] is written.
- * n may be 0, then no array is touched.  Keys may have any lengths in any
- * order and may overlap; values must not overlap keys or lens.
+ * fn is any ham_hash_fn.  For __ham_func2 .. __ham_func5 the keys are
+ * hashed side by side in vector lanes (AVX2 or SSE2 on x86-64, plain C++
+ * elsewhere; chosen at the first call), several times faster than one call
+ * after another on many short keys; any other fn is called once per key,
+ * in order.  The keys follow fn's contract: keys[i] points to lens[i]
+ * readable bytes (or is NULL with lens[i] 0); nothing outside them is read,
+ * not even within a page, and nothing outside values[0] .. values[n - 1]
+ * is written.  n may be 0, then no array is touched.  Keys may have any
+ * lengths in any order and may overlap; values must not overlap keys or
+ * lens.
  */
 HAMHASH_API void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_int32_t *lens,
                               u_int32_t *values, size_t n);
@@ -51,10 +56,12 @@ HAMHASH_API void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_i
  *   hamhash_updateN(0, key, len) == __ham_funcN(key, len)
  *   hamhash_updateN(__ham_funcN(a, la), b, lb) == the value of a then b
  *
- * so a key may be hashed in pieces split anywhere.  len 0 returns h and
- * data is not touched (it may then be NULL).  len is a size_t, so the
- * pieces of a key may add up to more than 4294967295 bytes; what
- * __ham_funcN would give for such a key is the caller's concern.
+ * so a key may be hashed in pieces split anywhere.  data points to len
+ * readable bytes, read as a key is (each once, never beyond data + len);
+ * len 0 returns h and data is not touched (it may then be NULL).  The
+ * running value is the caller's: nothing is kept between calls.  len is a
+ * size_t, so the pieces of a key may add up to more than 4294967295 bytes;
+ * what __ham_funcN would give for such a key is the caller's concern.
  */
 HAMHASH_API u_int32_t hamhash_update2(u_int32_t h, const void *data, size_t len);
 HAMHASH_API u_int32_t hamhash_update3(u_int32_t h, const void *data, size_t len);

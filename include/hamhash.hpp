@@ -5,6 +5,9 @@
  *   hamhash::func2(key) .. hamhash::func5(key)   key: std::string_view
  *   hamhash::func2(p, len) .. hamhash::func5(p, len)
  *   hamhash::hash2 .. hamhash::hash5             hashers for the unordered containers
+ *   hamhash::many(fn, keys, values)              many keys at once (hamhash_many)
+ *   hamhash::update2(h, piece) .. hamhash::update5(h, piece)   a key in pieces
+ *   hamhash::update2(h, p, len) .. hamhash::update5(h, p, len)
  *
  * They give exactly the values of __ham_func2 .. __ham_func5 (hash_ext.h
  * has their contract).  The string_view forms are constexpr: evaluated as a
@@ -15,7 +18,8 @@
  * The length is a std::size_t here and never truncated: a key longer than
  * 4294967295 bytes, the longest the 32-bit length can describe, throws
  * std::length_error (and is not a constant expression).  That is the one
- * exception, which is why the hashers are not noexcept.
+ * exception, which is why the hashers are not noexcept.  The updateN forms
+ * take pieces of any length, as hamhash.h's calls do, and throw nothing.
  *
  * The hashers return the 32-bit value as a std::size_t and are transparent:
  * with std::equal_to<> a C++20 container keyed by std::string finds a
@@ -30,12 +34,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
 
-#include "hash_ext.h"
+#include "hamhash.h"
 
 namespace hamhash {
 namespace detail {
@@ -61,19 +66,45 @@ constexpr u_int32_t checked_length(Size len) {
   return static_cast<u_int32_t>(len);
 }
 
-// Library function F at run time; as a constant, step applied to each byte
-// (as 0 to 255), first to last, from 0.
-template <ham_hash_fn F, class Step>
-constexpr std::uint32_t value(std::string_view key, Step step) {
+// Each function's step for one byte c (0 to 255).
+constexpr std::uint32_t step2(std::uint32_t h, unsigned char c) {
+  return h * 0x63c63cd9U + 0x9c39c33dU + c;
+}
+constexpr std::uint32_t step3(std::uint32_t n, unsigned char c) { return n * 65599U + c; }
+constexpr std::uint32_t step4(std::uint32_t h, unsigned char c) { return h * 33U + c; }
+constexpr std::uint32_t step5(std::uint32_t h, unsigned char c) { return (h * 16777619U) ^ c; }
+
+using step_fn = std::uint32_t (*)(std::uint32_t, unsigned char);
+
+// Step applied to each byte of key, first to last, from h.
+template <step_fn Step>
+constexpr std::uint32_t fold(std::uint32_t h, std::string_view key) {
+  for (const char c : key) {
+    h = Step(h, static_cast<unsigned char>(c));
+  }
+  return h;
+}
+
+// Library function F at run time; as a constant, the fold from 0.
+template <ham_hash_fn F, step_fn Step>
+constexpr std::uint32_t value(std::string_view key) {
   const u_int32_t len = checked_length(key.size());
   if (!constant_evaluated()) {
     return F(key.data(), len);
   }
-  std::uint32_t h = 0;
-  for (const char c : key) {
-    h = step(h, static_cast<unsigned char>(c));
+  return fold<Step>(0, key);
+}
+
+using update_fn = u_int32_t (*)(u_int32_t, const void *, std::size_t);
+
+// Library call U at run time; as a constant, the fold from h.  Nothing to
+// check: the call takes any std::size_t.
+template <update_fn U, step_fn Step>
+constexpr std::uint32_t update(std::uint32_t h, std::string_view piece) {
+  if (!constant_evaluated()) {
+    return U(h, piece.data(), piece.size());
   }
-  return h;
+  return fold<Step>(h, piece);
 }
 
 template <std::uint32_t (*F)(std::string_view)>
@@ -85,23 +116,16 @@ struct hasher {
 }  // namespace detail
 
 constexpr std::uint32_t func2(std::string_view key) {
-  return detail::value<__ham_func2>(
-      key, [](std::uint32_t h, unsigned char c) { return h * 0x63c63cd9U + 0x9c39c33dU + c; });
+  return detail::value<__ham_func2, detail::step2>(key);
 }
-
 constexpr std::uint32_t func3(std::string_view key) {
-  return detail::value<__ham_func3>(
-      key, [](std::uint32_t n, unsigned char c) { return n * 65599U + c; });
+  return detail::value<__ham_func3, detail::step3>(key);
 }
-
 constexpr std::uint32_t func4(std::string_view key) {
-  return detail::value<__ham_func4>(key,
-                                    [](std::uint32_t h, unsigned char c) { return h * 33U + c; });
+  return detail::value<__ham_func4, detail::step4>(key);
 }
-
 constexpr std::uint32_t func5(std::string_view key) {
-  return detail::value<__ham_func5>(
-      key, [](std::uint32_t h, unsigned char c) { return (h * 16777619U) ^ c; });
+  return detail::value<__ham_func5, detail::step5>(key);
 }
 
 // Raw bytes: key must point to len readable bytes (it may be null when len
@@ -123,6 +147,76 @@ using hash2 = detail::hasher<func2>;
 using hash3 = detail::hasher<func3>;
 using hash4 = detail::hasher<func4>;
 using hash5 = detail::hasher<func5>;
+
+// Many keys at once: values[i] = fn(keys[i]) for every key, through
+// hamhash_many (hamhash.h), fastest for __ham_func2 .. __ham_func5.  keys is
+// a range (read twice) of anything that converts to std::string_view, values
+// a range of std::uint32_t with room for as many.  Throws
+// std::length_error, before any value is written, for a key longer than
+// 4294967295 bytes or fewer values than keys.
+template <class Keys, class Values>
+void many(ham_hash_fn fn, const Keys &keys, Values &&values) {
+  if (std::size(values) < std::size(keys)) {
+    throw std::length_error("hamhash: fewer values than keys");
+  }
+  for (const auto &key : keys) {
+    detail::checked_length(std::string_view(key).size());
+  }
+  // A few hundred keys at a time, on the stack.
+  constexpr std::size_t kChunk = 256;
+  const void *data[kChunk];
+  u_int32_t lens[kChunk];
+  u_int32_t chunk[kChunk];
+  auto out = std::begin(values);
+  std::size_t n = 0;
+  const auto flush = [&] {
+    hamhash_many(fn, data, lens, chunk, n);
+    for (std::size_t i = 0; i < n; i++, ++out) {
+      *out = chunk[i];
+    }
+    n = 0;
+  };
+  for (const auto &key : keys) {
+    const std::string_view k(key);
+    data[n] = k.data();
+    lens[n] = static_cast<u_int32_t>(k.size());
+    if (++n == kChunk) {
+      flush();
+    }
+  }
+  flush();
+}
+
+// A key in pieces (hamhash.h): updateN(h, piece) continues funcN from the
+// running value h, so updateN(funcN(a), b) == funcN(a followed by b) and
+// updateN(0, key) == funcN(key).  Pieces may add up to any length.
+constexpr std::uint32_t update2(std::uint32_t h, std::string_view piece) noexcept {
+  return detail::update<hamhash_update2, detail::step2>(h, piece);
+}
+constexpr std::uint32_t update3(std::uint32_t h, std::string_view piece) noexcept {
+  return detail::update<hamhash_update3, detail::step3>(h, piece);
+}
+constexpr std::uint32_t update4(std::uint32_t h, std::string_view piece) noexcept {
+  return detail::update<hamhash_update4, detail::step4>(h, piece);
+}
+constexpr std::uint32_t update5(std::uint32_t h, std::string_view piece) noexcept {
+  return detail::update<hamhash_update5, detail::step5>(h, piece);
+}
+
+// Raw bytes: data must point to len readable bytes (it may be null when len
+// is 0).  Run time only.
+inline std::uint32_t update2(std::uint32_t h, const void *data, std::size_t len) noexcept {
+  return hamhash_update2(h, data, len);
+}
+inline std::uint32_t update3(std::uint32_t h, const void *data, std::size_t len) noexcept {
+  return hamhash_update3(h, data, len);
+}
+inline std::uint32_t update4(std::uint32_t h, const void *data, std::size_t len) noexcept {
+  return hamhash_update4(h, data, len);
+}
+inline std::uint32_t update5(std::uint32_t h, const void *data, std::size_t len) noexcept {
+  return hamhash_update5(h, data, len);
+}
 
 }  // namespace hamhash
 

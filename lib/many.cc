@@ -1,9 +1,157 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Many keys at once.
-#include "hamhash.h"
+// Many keys at once: the entry point, the choice of path and the plain C++
+// path.  Independent keys side by side keep the processor busy where one
+// key's chain of steps would leave it waiting.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "many_kernel.h"
+
+namespace hamhash_batch {
+namespace {
+
+// Eight lanes of plain integers: eight independent chains for any processor
+// (and loops that compilers may vectorise).
+struct Portable {
+  static constexpr size_t kLanes = 8;
+  using Row = Block;
+  struct Reg {
+    u_int32_t v[kLanes];
+  };
+
+  HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) {
+    return right_aligned(k, len);
+  }
+  static void storeu(u_int32_t *p, const Reg &a) { std::memcpy(p, a.v, sizeof a.v); }
+  static Row load(const u_int8_t *p) { return {le64(p), le64(p + 8)}; }
+  static void transpose(const Row *r, Reg *t) {
+    for (size_t i = 0; i < kLanes; i++) {
+      t[0].v[i] = static_cast<u_int32_t>(r[i].lo);
+      t[1].v[i] = static_cast<u_int32_t>(r[i].lo >> 32);
+      t[2].v[i] = static_cast<u_int32_t>(r[i].hi);
+      t[3].v[i] = static_cast<u_int32_t>(r[i].hi >> 32);
+    }
+  }
+
+  template <class Op>
+  static Reg map(Reg a, Op op) {
+    for (u_int32_t &x : a.v) {
+      x = op(x);
+    }
+    return a;
+  }
+  template <class Op>
+  static Reg zip(Reg a, const Reg &b, Op op) {
+    for (size_t i = 0; i < kLanes; i++) {
+      a.v[i] = op(a.v[i], b.v[i]);
+    }
+    return a;
+  }
+
+  static Reg splat(u_int32_t x) {
+    Reg r;
+    for (u_int32_t &v : r.v) {
+      v = x;
+    }
+    return r;
+  }
+  static Reg load32(const u_int32_t *p) {
+    Reg r;
+    std::memcpy(r.v, p, sizeof r.v);
+    return r;
+  }
+  static void store(u_int32_t *p, const Reg &a) { std::memcpy(p, a.v, sizeof a.v); }
+  static Reg add(Reg a, Reg b) {
+    return zip(a, b, [](u_int32_t x, u_int32_t y) { return x + y; });
+  }
+  static Reg xor_(Reg a, Reg b) {
+    return zip(a, b, [](u_int32_t x, u_int32_t y) { return x ^ y; });
+  }
+  static Reg and_(Reg a, Reg b) {
+    return zip(a, b, [](u_int32_t x, u_int32_t y) { return x & y; });
+  }
+  static Reg mul(Reg a, u_int32_t m) {
+    return map(a, [m](u_int32_t x) { return x * m; });
+  }
+  template <int s>
+  static Reg shl(Reg a) {
+    return map(a, [](u_int32_t x) { return x << s; });
+  }
+  template <int b>
+  static Reg byte(Reg a) {
+    return map(a, [](u_int32_t x) { return (x >> (8 * b)) & 0xffU; });
+  }
+};
+
+}  // namespace
+
+const Kernels kPortable = kernels<Portable>();
+
+}  // namespace hamhash_batch
+
+namespace {
+
+using hamhash_batch::Kernels;
+
+// The widest path this processor runs, chosen once.  HAMHASH_MANY_PATH
+// (portable, sse2, avx2 or neon) forces one that it can run, for testing.
+const Kernels *pick() {
+#if defined(HAMHASH_MANY_X86)
+  __builtin_cpu_init();
+#endif
+  struct Path {
+    const char *name;
+    const Kernels *kernels;
+    bool runs;
+  };
+  const Path paths[] = {
+#if defined(HAMHASH_MANY_X86)
+    {"avx2", &hamhash_batch::kAvx2, __builtin_cpu_supports("avx2") != 0},
+    {"sse2", &hamhash_batch::kSse2, true},
+#endif
+#if defined(HAMHASH_MANY_NEON)
+    {"neon", &hamhash_batch::kNeon, true},
+#endif
+    {"portable", &hamhash_batch::kPortable, true},
+  };
+  const char *forced = std::getenv("HAMHASH_MANY_PATH");
+  for (const Path &p : paths) {
+    if (p.runs && forced != nullptr && std::strcmp(forced, p.name) == 0) {
+      return p.kernels;
+    }
+  }
+  for (const Path &p : paths) {
+    if (p.runs) {
+      return p.kernels;
+    }
+  }
+  return &hamhash_batch::kPortable;
+}
+
+// Threads that make their first call at once each pick the same path; any
+// of their stores may win.
+std::atomic<const Kernels *> chosen{nullptr};
+
+// Fewer keys than this fill too few lanes to pay for putting them there.
+constexpr size_t kFewest = 4;
+
+}  // namespace
 
 extern "C" void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_int32_t *lens,
                              u_int32_t *values, size_t n) {
+  const ham_hash_fn funcs[] = {__ham_func2, __ham_func3, __ham_func4, __ham_func5};
+  for (int f = 0; f < 4 && n >= kFewest; f++) {
+    if (fn == funcs[f]) {
+      const Kernels *k = chosen.load(std::memory_order_acquire);
+      if (k == nullptr) {
+        k = pick();
+        chosen.store(k, std::memory_order_release);
+      }
+      k->kernel[f](keys, lens, values, n);
+      return;
+    }
+  }
   for (size_t i = 0; i < n; i++) {
     values[i] = fn(keys[i], lens[i]);
   }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The C++ front: as constants its functions give the known answers and the
 // library's values at every length; at run time they give the library's
-// values through both overloads; no length is ever truncated; and its
-// hashers key the unordered containers.  Built as C++17 and as C++20.
+// values through both overloads; no length is ever truncated; its hashers
+// key the unordered containers; and its update calls, as constants and at
+// run time, give a key's value for every split.  Built as C++17 and as
+// C++20.
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -126,9 +128,80 @@ TEST(Front, KeyLongerThan4GiBMinus1Throws) {
   EXPECT_THROW(hamhash::hash3{}(key), std::length_error);
   EXPECT_THROW(hamhash::hash4{}(key), std::length_error);
   EXPECT_THROW(hamhash::hash5{}(key), std::length_error);
+  const std::string_view keys[] = {"abc", key};
+  std::uint32_t values[] = {7, 7};
+  EXPECT_THROW(hamhash::many(__ham_func2, keys, values), std::length_error);
+  EXPECT_EQ(values[0], 7U) << "written before the throw";
   munmap(map, len);
 }
 #endif
+
+// Over any range of keys that make a string_view, into any range of values;
+// more keys than one chunk of the call, and lengths from 0 to 600.
+TEST(Front, ManyGivesEachKeysValue) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < 700; i++)
+    keys.push_back(std::string(i * 7 % 601, static_cast<char>('a' + i % 26)));
+  for (const Front &f : kFronts) {
+    std::vector<std::uint32_t> values(keys.size() + 1, 0xdeadbeefU);
+    hamhash::many(f.lib, keys, values);
+    for (std::size_t i = 0; i < keys.size(); i++)
+      ASSERT_EQ(values[i], f.key(keys[i])) << f.name << ", key " << i;
+    EXPECT_EQ(values.back(), 0xdeadbeefU) << f.name << ": a value past the keys' written";
+  }
+  const std::array<std::string_view, 3> views = {"", "abc", "abcdefghi"};
+  std::array<std::uint32_t, 3> out{};
+  hamhash::many(__ham_func5, views, out);
+  EXPECT_EQ(out, (std::array<std::uint32_t, 3>{0, 0x84f09160U, 0x7d510181U}));
+  std::uint32_t two[2];
+  EXPECT_THROW(hamhash::many(__ham_func5, views, two), std::length_error);
+}
+
+struct Updater {
+  const char *name;
+  std::uint32_t (*piece)(std::uint32_t, std::string_view);
+  std::uint32_t (*bytes)(std::uint32_t, const void *, std::size_t);
+};
+
+constexpr Updater kUpdaters[] = {
+    {"update2", hamhash::update2, hamhash::update2},
+    {"update3", hamhash::update3, hamhash::update3},
+    {"update4", hamhash::update4, hamhash::update4},
+    {"update5", hamhash::update5, hamhash::update5},
+};
+
+// The first row of kKnown that some split into two pieces gets wrong as a
+// constant, or -1.
+constexpr int FirstWrongSplit() {
+  for (std::size_t row = 0; row < std::size(kKnown); row++) {
+    const std::string_view key = kKnown[row].key;
+    for (std::size_t cut = 0; cut <= key.size(); cut++)
+      for (std::size_t f = 0; f < std::size(kUpdaters); f++) {
+        const std::uint32_t h = kUpdaters[f].piece(0, key.substr(0, cut));
+        if (kUpdaters[f].piece(h, key.substr(cut)) != kKnown[row].want[f])
+          return static_cast<int>(row);
+      }
+  }
+  return -1;
+}
+static_assert(FirstWrongSplit() == -1);
+static_assert(hamhash::update5(hamhash::func5("a"), "b") == 0x610098d1U);
+static_assert(hamhash::update2(0x12345678U, "") == 0x12345678U);
+
+TEST(Front, UpdateEqualsLibraryAtEverySplit) {
+  const char *key = kPattern.data();
+  for (std::size_t len = 0; len <= kMaxLen; len++)
+    for (std::size_t cut = 0; cut <= len; cut++)
+      for (std::size_t f = 0; f < std::size(kUpdaters); f++) {
+        const Updater &u = kUpdaters[f];
+        const std::uint32_t want = kFronts[f].lib(key, static_cast<u_int32_t>(len));
+        const std::uint32_t h = u.piece(0, std::string_view(key, cut));
+        ASSERT_EQ(u.piece(h, std::string_view(key + cut, len - cut)), want)
+            << u.name << "(h, string_view) of " << len << " bytes cut at " << cut;
+        ASSERT_EQ(u.bytes(u.bytes(0, key, cut), key + cut, len - cut), want)
+            << u.name << "(h, const void *, size_t) of " << len << " bytes cut at " << cut;
+      }
+}
 
 template <class H, ham_hash_fn Lib>
 struct HasherCase {

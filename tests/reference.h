@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The definition of each hash as the plainest per-byte loop in product form,
 // written apart from the library so that no test checks the library against
-// itself.  kFuncs pairs every library function with its reference.
+// itself.  kFuncs pairs every library function with its reference, and
+// kUpdates every incremental call of hamhash.h.
 #ifndef HAMHASH_TESTS_REFERENCE_H
 #define HAMHASH_TESTS_REFERENCE_H
 
+#include <hamhash.h>
 #include <hash_ext.h>
 
 #include <cstddef>
@@ -47,6 +49,19 @@ inline constexpr Func kFuncs[] = {
     {"__ham_func3", __ham_func3, func3},
     {"__ham_func4", __ham_func4, func4},
     {"__ham_func5", __ham_func5, func5},
+};
+
+struct Update {
+  const char *name;
+  u_int32_t (*lib)(u_int32_t, const void *, size_t);
+  std::uint32_t (*reference)(const unsigned char *, std::size_t);
+};
+
+inline constexpr Update kUpdates[] = {
+    {"hamhash_update2", hamhash_update2, func2},
+    {"hamhash_update3", hamhash_update3, func3},
+    {"hamhash_update4", hamhash_update4, func4},
+    {"hamhash_update5", hamhash_update5, func5},
 };
 
 }  // namespace ref

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: BSD-2-Clause
-# 64-bit ARM (AArch64) Linux with Debian's g++-aarch64-linux-gnu, tests under
-# qemu-aarch64.
+# 64-bit ARM (NEON): aarch64 Linux with Debian's g++-aarch64-linux-gnu, tests
+# under qemu-aarch64.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(HAMHASH_CROSS_TRIPLE aarch64-linux-gnu)
 set(HAMHASH_QEMU qemu-aarch64)

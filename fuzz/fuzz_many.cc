@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// A batch read from the input: each key is a length byte, then that many
+// bytes (fewer at the end of the input).  Length bytes from 128 on give
+// long keys, up to about 5 KiB.  Every key gets a buffer of its exact size
+// and the values one of n words, so that a read or write outside them
+// fails; each value must be the single call's.  HAMHASH_MANY_PATH picks the
+// path under test.
+#include <hamhash.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::vector<std::unique_ptr<unsigned char[]>> owned;
+  std::vector<const void *> keys;
+  std::vector<u_int32_t> lens;
+  std::size_t at = 0;
+  while (at < size) {
+    const unsigned b = data[at++];
+    std::size_t len = b < 128 ? b : (b - 128) * 40 + (b & 7);
+    len = len < size - at ? len : size - at;
+    owned.emplace_back(len != 0 ? new unsigned char[len] : nullptr);
+    if (len != 0) std::memcpy(owned.back().get(), data + at, len);
+    keys.push_back(owned.back().get());
+    lens.push_back(static_cast<u_int32_t>(len));
+    at += len;
+  }
+  const std::size_t n = keys.size();
+  for (const ham_hash_fn f : {__ham_func2, __ham_func3, __ham_func4, __ham_func5}) {
+    const std::unique_ptr<u_int32_t[]> values(new u_int32_t[n]);
+    hamhash_many(f, keys.data(), lens.data(), values.get(), n);
+    for (std::size_t i = 0; i < n; i++)
+      if (values[i] != f(keys[i], lens[i])) __builtin_trap();
+  }
+  return 0;
+}

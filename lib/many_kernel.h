@@ -1,0 +1,387 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The batch kernel, one key per lane of a vector type V (each instruction
+// set's file gives its own V, many.cc the plain C++ one).
+//
+// A round gives every lane 16 bytes of its key.  A lane's first round takes
+// the key's first (len - 1) % 16 + 1 bytes, right-aligned behind zeros; each
+// later round the next 16 bytes.  Zero bytes in front leave __ham_func3 ..
+// __ham_func5 at their start of 0; __ham_func2 adds its addend at every byte,
+// so its lane starts at the value that those zero steps take to 0.  When a
+// lane's key ends, its value is written and the lane takes the next key.
+// Only a key's own bytes are read: full blocks with one load, the first with
+// loads inside the key, shifted into place.
+//
+// Everything here has internal linkage: each file compiles it with its own
+// instruction set, and one shared copy picked by the linker could run AVX2
+// code on a processor without it.
+#ifndef HAMHASH_LIB_MANY_KERNEL_H
+#define HAMHASH_LIB_MANY_KERNEL_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "many.h"
+
+namespace hamhash_batch {
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
+
+using u64 = std::uint64_t;
+
+// For the code that places a key in its lane and the steps, which the
+// compilers would otherwise call, spilling the vector registers around it.
+#if defined(__GNUC__)
+#define HAMHASH_BATCH_INLINE inline __attribute__((always_inline))
+#else
+#define HAMHASH_BATCH_INLINE inline
+#endif
+
+// Little-endian loads: one load where the host is little-endian (clang
+// does not always make one of the bytes), the bytes elsewhere.
+inline u_int32_t le32(const u_int8_t *p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u_int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+#else
+  return u_int32_t{p[0]} | u_int32_t{p[1]} << 8 | u_int32_t{p[2]} << 16 | u_int32_t{p[3]} << 24;
+#endif
+}
+
+inline u64 le64(const u_int8_t *p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u64 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+#else
+  return le32(p) | u64{le32(p + 4)} << 32;
+#endif
+}
+
+// A 16-byte block as two words: lo holds bytes 0 to 7, hi 8 to 15, byte j
+// of each at bits 8j.
+struct Block {
+  u64 lo, hi;
+};
+
+// The len (0 to 16) bytes at k at the end of a block, zeros before them.
+// Overlapping loads that stay inside the key cover every length.
+HAMHASH_BATCH_INLINE Block right_aligned(const u_int8_t *k, u_int32_t len) {
+  if (len > 8) {
+    return {le64(k) << (8 * (16 - len)), le64(k + len - 8)};
+  }
+  u64 x = 0;
+  if (len >= 4) {
+    x = le32(k) | u64{le32(k + len - 4)} << (8 * (len - 4));
+  } else if (len != 0) {
+    x = k[0] | u64{k[len / 2]} << (8 * (len / 2)) | u64{k[len - 1]} << (8 * (len - 1));
+  }
+  // Two shifts: one of 64 bits, for the empty key, is undefined.
+  const u_int32_t s = 4 * (8 - len);
+  return {0, x << s << s};
+}
+
+constexpr u_int32_t kMul2 = 0x63c63cd9U;
+constexpr u_int32_t kAdd2 = 0x9c39c33dU;
+
+// The inverse of an odd number modulo 2^32 (Newton's iteration doubles the
+// correct low bits, from 3).
+constexpr u_int32_t inverse(u_int32_t a) {
+  u_int32_t x = a;
+  for (int i = 0; i < 4; i++) {
+    x *= 2U - a * x;
+  }
+  return x;
+}
+
+// starts[pad]: the value from which pad zero bytes of __ham_func2 lead to 0.
+struct Starts {
+  u_int32_t at[33];
+};
+
+constexpr Starts func2_starts() {
+  Starts t{};
+  for (int pad = 1; pad <= 32; pad++) {
+    t.at[pad] = inverse(kMul2) * (t.at[pad - 1] - kAdd2);
+  }
+  return t;
+}
+
+constexpr Starts kStarts2 = func2_starts();
+
+// The four steps on a vector of running values h and one byte c per lane;
+// start(pad) is the lane's start in front of pad zero bytes; resume(h, p, len)
+// finishes a key alone from its running value.
+struct Func2 {
+  template <class V>
+  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+    return V::add(V::mul(h, kMul2), V::add(c, V::splat(kAdd2)));
+  }
+  static constexpr bool kPadStart = true;
+  static u_int32_t start(u_int32_t pad) { return kStarts2.at[pad]; }
+  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
+    return hamhash_update2(h, p, len);
+  }
+};
+
+struct Func3 {
+  template <class V>
+  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+    return V::add(V::mul(h, 65599U), c);
+  }
+  static constexpr bool kPadStart = false;
+  static u_int32_t start(u_int32_t /*pad*/) { return 0; }
+  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
+    return hamhash_update3(h, p, len);
+  }
+};
+
+struct Func4 {
+  template <class V>
+  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+    return V::add(V::template shl<5>(h), V::add(h, c));
+  }
+  static constexpr bool kPadStart = false;
+  static u_int32_t start(u_int32_t /*pad*/) { return 0; }
+  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
+    return hamhash_update4(h, p, len);
+  }
+};
+
+struct Func5 {
+  template <class V>
+  static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
+    return V::xor_(V::mul(h, 16777619U), c);
+  }
+  static constexpr bool kPadStart = false;
+  static u_int32_t start(u_int32_t /*pad*/) { return 0; }
+  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
+    return hamhash_update5(h, p, len);
+  }
+};
+
+// Four steps over the bytes of t: byte b of each lane's word, lowest first.
+template <class V, class F>
+HAMHASH_BATCH_INLINE typename V::Reg four_steps(typename V::Reg h, typename V::Reg t) {
+  h = F::template step<V>(h, V::template byte<0>(t));
+  h = F::template step<V>(h, V::template byte<1>(t));
+  h = F::template step<V>(h, V::template byte<2>(t));
+  return F::template step<V>(h, V::template byte<3>(t));
+}
+
+// Steps over the words t[q] for q from 4 - steps / 4 to 3.
+template <class V, class F>
+HAMHASH_BATCH_INLINE typename V::Reg block_steps(typename V::Reg h, const typename V::Reg *t,
+                                                 u_int32_t steps) {
+  switch (steps) {
+    case 16:
+      h = four_steps<V, F>(h, t[0]);
+      [[fallthrough]];
+    case 12:
+      h = four_steps<V, F>(h, t[1]);
+      [[fallthrough]];
+    case 8:
+      h = four_steps<V, F>(h, t[2]);
+      [[fallthrough]];
+    case 4:
+      h = four_steps<V, F>(h, t[3]);
+      [[fallthrough]];
+    default:
+      return h;
+  }
+}
+
+// The common case, a whole group of keys of at most 16 * kBlocks bytes:
+// each right-aligned in kBlocks blocks, the values stored side by side, no
+// lane kept for a next round.
+template <class V, class F, int kBlocks>
+void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_int32_t longest) {
+  constexpr size_t kLanes = V::kLanes;
+  const u_int32_t steps = (longest + 3) & ~3U;
+  typename V::Reg h;
+  if (F::kPadStart) {
+    alignas(64) u_int32_t start[kLanes];
+    for (size_t i = 0; i < kLanes; i++) {
+      start[i] = F::start(steps - lens[i]);
+    }
+    h = V::load32(start);
+  } else {
+    h = V::splat(0);
+  }
+  typename V::Row rows[kLanes];
+  typename V::Reg t[4];
+  if (kBlocks == 2) {
+    if (steps > 16) {
+      for (size_t i = 0; i < kLanes; i++) {
+        const u_int32_t len = lens[i];
+        rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), len > 16 ? len - 16 : 0);
+      }
+      V::transpose(rows, t);
+      h = block_steps<V, F>(h, t, steps - 16);
+    }
+    for (size_t i = 0; i < kLanes; i++) {
+      const u_int32_t len = lens[i];
+      const u_int32_t front = len > 16 ? len - 16 : 0;
+      rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]) + front, len - front);
+    }
+  } else {
+    for (size_t i = 0; i < kLanes; i++) {
+      rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), lens[i]);
+    }
+  }
+  V::transpose(rows, t);
+  h = block_steps<V, F>(h, t, steps < 16 ? steps : 16);
+  V::storeu(values, h);
+}
+
+template <class V, class F>
+void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+  constexpr size_t kLanes = V::kLanes;
+  // Once the batch is used up, this few lanes still busy finish their keys
+  // alone: a round costs as much for one lane as for all.
+  constexpr size_t kAlone = kLanes / 4;
+  using Reg = typename V::Reg;
+  typename V::Row rows[kLanes];
+  const u_int8_t *at[kLanes] = {};  // where the lane's next block starts
+  u_int32_t left[kLanes] = {};      // bytes of its key from there on
+  size_t key[kLanes];               // the key it hashes; n when it has none
+  u_int32_t first[kLanes] = {};     // bytes in this round's block, when it starts a key
+  alignas(64) u_int32_t out[kLanes];
+  alignas(64) u_int32_t keep[kLanes];
+  alignas(64) u_int32_t start[kLanes];
+  for (size_t &k : key) {
+    k = n;
+  }
+  Reg h = V::splat(0);
+  size_t next = 0;
+  size_t busy = 0;
+  for (;;) {
+    u_int32_t longest = 0;
+    bool fresh = false;
+    for (size_t i = 0; i < kLanes; i++) {
+      if (key[i] != n) {
+        rows[i] = V::load(at[i]);
+        at[i] += 16;
+        left[i] -= 16;
+        first[i] = 16;
+        keep[i] = ~0U;
+        longest = 16;
+      } else if (next < n) {
+        const auto *k = static_cast<const u_int8_t *>(keys[next]);
+        const u_int32_t len = lens[next];
+        const u_int32_t len1 = len == 0 ? 0 : (len - 1) % 16 + 1;
+        rows[i] = V::head(k, len1);
+        if (len > 16) {
+          at[i] = k + len1;
+        }
+        left[i] = len - len1;
+        key[i] = next++;
+        first[i] = len1;
+        keep[i] = 0;
+        longest = len1 > longest ? len1 : longest;
+        fresh = true;
+        busy++;
+      } else {
+        rows[i] = V::head(nullptr, 0);
+        first[i] = 0;
+        keep[i] = 0;
+      }
+    }
+    if (busy == 0) {
+      return;
+    }
+    // Whole words of the block: the zero words in front of every lane's
+    // bytes are no steps at all.
+    const u_int32_t steps = (longest + 3) & ~3U;
+    if (fresh) {
+      h = V::and_(h, V::load32(keep));
+      if (F::kPadStart) {
+        for (size_t i = 0; i < kLanes; i++) {
+          start[i] = keep[i] != 0 ? 0 : F::start(steps - first[i]);
+        }
+        h = V::add(h, V::load32(start));
+      }
+    }
+    Reg t[4];
+    V::transpose(rows, t);
+    h = block_steps<V, F>(h, t, steps);
+    V::store(out, h);
+    for (size_t i = 0; i < kLanes; i++) {
+      if (key[i] != n && left[i] == 0) {
+        values[key[i]] = out[i];
+        key[i] = n;
+        busy--;
+      }
+    }
+    if (next == n && busy <= kAlone) {
+      for (size_t i = 0; i < kLanes; i++) {
+        if (key[i] != n) {
+          values[key[i]] = F::resume(out[i], at[i], left[i]);
+        }
+      }
+      return;
+    }
+  }
+}
+
+// A group of kLanes keys of at most 32 bytes in one go; false, and nothing
+// done, when a key is longer.
+template <class V, class F>
+bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *values) {
+  u_int32_t longest = 0;
+  for (size_t j = 0; j < V::kLanes; j++) {
+    longest = lens[j] > longest ? lens[j] : longest;
+  }
+  if (longest <= 16) {
+    group<V, F, 1>(keys, lens, values, longest);
+  } else if (longest <= 32) {
+    group<V, F, 2>(keys, lens, values, longest);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Groups of short keys go whole; from a group with a longer key on, a few
+// groups go through the lanes, which take keys of any length.  The last
+// short group is filled up with empty keys.
+template <class V, class F>
+void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+  constexpr size_t kLanes = V::kLanes;
+  size_t i = 0;
+  while (i + kLanes <= n) {
+    if (short_group<V, F>(keys + i, lens + i, values + i)) {
+      i += kLanes;
+    } else {
+      const size_t m = n - i < 4 * kLanes ? n - i : 4 * kLanes;
+      lanes<V, F>(keys + i, lens + i, values + i, m);
+      i += m;
+    }
+  }
+  if (i == n) {
+    return;
+  }
+  const void *k[kLanes] = {};
+  u_int32_t l[kLanes] = {};
+  u_int32_t v[kLanes];
+  for (size_t j = i; j < n; j++) {
+    k[j - i] = keys[j];
+    l[j - i] = lens[j];
+  }
+  if (short_group<V, F>(k, l, v)) {
+    for (size_t j = i; j < n; j++) {
+      values[j] = v[j - i];
+    }
+  } else {
+    lanes<V, F>(keys + i, lens + i, values + i, n - i);
+  }
+}
+
+template <class V>
+constexpr Kernels kernels() {
+  return {{run<V, Func2>, run<V, Func3>, run<V, Func4>, run<V, Func5>}};
+}
+
+}  // namespace
+}  // namespace hamhash_batch
+
+#endif

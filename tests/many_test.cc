@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// hamhash_many gives each key the single call's value, whatever the batch:
+// every length and alignment, mixed and long keys, keys flush against pages
+// with no access, and functions other than the four.  CTest runs this suite
+// once on each path that HAMHASH_MANY_PATH can force.
+#include <gtest/gtest.h>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define HAMHASH_TEST_MMAP 1
+#endif
+
+#include <hamhash.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "reference.h"
+
+namespace {
+
+struct Batch {
+  std::vector<const void *> keys;
+  std::vector<u_int32_t> lens;
+  void add(const void *key, std::size_t len) {
+    keys.push_back(key);
+    lens.push_back(static_cast<u_int32_t>(len));
+  }
+};
+
+// Every function over the batch, each value against the reference, and the
+// word after the last value untouched.
+void ExpectReference(const Batch &b, const char *what) {
+  const std::size_t n = b.keys.size();
+  for (const ref::Func &f : ref::kFuncs) {
+    std::vector<u_int32_t> values(n + 1, 0xdeadbeefU);
+    hamhash_many(f.lib, b.keys.data(), b.lens.data(), values.data(), n);
+    for (std::size_t i = 0; i < n; i++)
+      ASSERT_EQ(values[i], f.reference(static_cast<const unsigned char *>(b.keys[i]), b.lens[i]))
+          << f.name << ", " << what << ": key " << i << " of " << n << ", length " << b.lens[i];
+    EXPECT_EQ(values[n], 0xdeadbeefU) << f.name << ", " << what << ": written past the end";
+  }
+}
+
+std::vector<unsigned char> Random(std::size_t n, std::mt19937 &rng) {
+  std::vector<unsigned char> v(n);
+  for (unsigned char &c : v) c = static_cast<unsigned char>(rng());
+  return v;
+}
+
+TEST(Many, EveryLengthAtEveryAlignmentInOneBatch) {
+  std::mt19937 rng(1);
+  const std::vector<unsigned char> buf = Random(300 + 16, rng);
+  Batch b;
+  for (std::size_t len = 0; len <= 300; len++)
+    for (std::size_t align = 0; align < 16; align++) b.add(buf.data() + align, len);
+  ExpectReference(b, "lengths 0-300 at alignments 0-15");
+}
+
+// Mostly short keys, some of several KiB, in random order; keys overlap.
+TEST(Many, MixedBatchesOfEverySize) {
+  std::mt19937 rng(2);
+  const std::vector<unsigned char> buf = Random(1 << 16, rng);
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 0; n <= 41; n++) sizes.push_back(n);
+  sizes.push_back(4096);
+  for (const std::size_t n : sizes) {
+    Batch b;
+    for (std::size_t i = 0; i < n; i++) {
+      const std::size_t len = rng() % 8 == 0 ? rng() % 6000 : rng() % 33;
+      b.add(buf.data() + rng() % (buf.size() - len), len);
+    }
+    ExpectReference(b, ("batch of " + std::to_string(n)).c_str());
+  }
+}
+
+// One long key among short ones, and long keys alone: lanes finish apart.
+TEST(Many, LongKeysAmongShortOnes) {
+  std::mt19937 rng(3);
+  const std::vector<unsigned char> buf = Random(70000, rng);
+  for (const std::size_t longs : {1, 2, 3, 4, 9, 16}) {
+    Batch b;
+    for (std::size_t i = 0; i < longs; i++) b.add(buf.data() + i, 4096 + 17 * i);
+    for (std::size_t i = 0; i < 20; i++) b.add(buf.data() + 100 + i, i);
+    b.add(buf.data(), 65536 + 5);
+    ExpectReference(b, ("long keys: " + std::to_string(longs)).c_str());
+  }
+}
+
+TEST(Many, NullKeyOfLengthZero) {
+  static const unsigned char abc[] = "abcdefghijklmnopqrstuvwxyz";
+  Batch b;
+  b.add(nullptr, 0);
+  b.add(abc, 3);
+  b.add(nullptr, 0);
+  b.add(abc, 26);
+  ExpectReference(b, "null keys");
+  hamhash_many(__ham_func2, nullptr, nullptr, nullptr, 0);  // n 0 touches no array
+}
+
+#if defined(HAMHASH_TEST_MMAP)
+// Keys that end at the last byte before a page with no access, and keys
+// that start at the first byte after one: a read outside the key faults.
+TEST(Many, ReadsNoByteOutsideTheKeys) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void *map = mmap(nullptr, 3 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  unsigned char *mid = static_cast<unsigned char *>(map) + page;
+  ASSERT_EQ(mprotect(mid, page, PROT_READ | PROT_WRITE), 0);
+  std::mt19937 rng(4);
+  const std::vector<unsigned char> key = Random(page, rng);
+  std::memcpy(mid, key.data(), page);
+  Batch b;
+  for (std::size_t len = 0; len <= 300; len++) {
+    b.add(mid, len);
+    b.add(mid + page - len, len);
+  }
+  b.add(mid, page);
+  ExpectReference(b, "keys against pages with no access");
+  munmap(map, 3 * page);
+}
+#endif
+
+// Any other function is called once per key, in order.
+u_int32_t calls;
+u_int32_t Counting(const void *key, u_int32_t len) {
+  calls++;
+  return len * 1000U + (len != 0 ? *static_cast<const unsigned char *>(key) : 0U) + calls;
+}
+
+TEST(Many, OtherFunctionsArePlainCalls) {
+  const unsigned char text[] = "hello";
+  const void *keys[] = {text, nullptr, text + 1};
+  const u_int32_t lens[] = {5, 0, 4};
+  u_int32_t values[4] = {0, 0, 0, 7};
+  calls = 0;
+  hamhash_many(Counting, keys, lens, values, 3);
+  EXPECT_EQ(values[0], 5000U + 'h' + 1);
+  EXPECT_EQ(values[1], 0U + 2);
+  EXPECT_EQ(values[2], 4000U + 'e' + 3);
+  EXPECT_EQ(values[3], 7U);
+  EXPECT_EQ(calls, 3U);
+}
+
+// The first calls of a process come from many threads at once, so the
+// choice of path is made by all of them together; run under ThreadSanitizer.
+TEST(ManyConcurrency, FirstCallsFromManyThreads) {
+  std::mt19937 rng(5);
+  const std::vector<unsigned char> buf = Random(4096, rng);
+  Batch b;
+  for (std::size_t i = 0; i < 200; i++) b.add(buf.data() + i, i % 7 == 0 ? 1000 + i : i % 40);
+  const std::size_t n = b.keys.size();
+  std::atomic<bool> go{false};
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; t++)
+    threads.emplace_back([&, t] {
+      const ref::Func &f = ref::kFuncs[t % 4];
+      std::vector<u_int32_t> values(n);
+      while (!go.load()) std::this_thread::yield();
+      for (int round = 0; round < 20; round++) {
+        hamhash_many(f.lib, b.keys.data(), b.lens.data(), values.data(), n);
+        for (std::size_t i = 0; i < n; i++)
+          if (values[i] != f.reference(static_cast<const unsigned char *>(b.keys[i]), b.lens[i]))
+            mismatches++;
+      }
+    });
+  go = true;
+  for (std::thread &th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
