@@ -30,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::string line = hamhash::FormatLine(values, chosen, decimal, text);
   line.pop_back();  // the "\n"
-  if (!hamhash::ParseLine(line, chosen, decimal, got, &name) || name != text ||
-      std::memcmp(got, values, sizeof got) != 0)
+  // A name with a NUL is never read back; any other is, as it was.
+  const bool read = hamhash::ParseLine(line, chosen, decimal, got, &name);
+  if (text.find('\0') != std::string_view::npos
+          ? read
+          : !read || name != text || std::memcmp(got, values, sizeof got) != 0)
     __builtin_trap();
   if (!hamhash::Unescape(hamhash::Escape(text), &name) || name != text) __builtin_trap();
   return 0;

@@ -17,6 +17,7 @@ import time
 import unittest
 
 HAMHASH = shlex.split(os.environ.get("HAMHASH", "hamhash"))
+EMULATED = len(HAMHASH) > 1
 M = 0xFFFFFFFF
 
 
@@ -80,6 +81,25 @@ class Case(unittest.TestCase):
         os.truncate(path, size)
         return path
 
+    def shrink_while_read(self, args, path, busy, prefix=()):
+        """Runs hamhash with args (after prefix), stops it once busy(pid)
+        says it is inside path, cuts path to nothing, lets it go on, and
+        returns its status, output and messages."""
+        p = subprocess.Popen(list(prefix) + HAMHASH + args, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 20
+        while p.poll() is None and time.monotonic() < deadline:
+            try:
+                if busy(p.pid):
+                    break
+            except OSError:
+                pass
+        p.send_signal(signal.SIGSTOP)
+        os.truncate(path, 0)
+        p.send_signal(signal.SIGCONT)
+        out, err = p.communicate()
+        return p.returncode, out.decode(), err
+
     def assertRun(self, args, out, status=0, stdin=b"", err=b""):
         r = run(*args, stdin=stdin)
         self.assertEqual(r.stdout.decode(), out, r.stderr)
@@ -110,6 +130,9 @@ class Examples(Case):
                      b"\\r", b"4294967295", b"Exit status", b"--check", b"--quiet",
                      b"--status", b"--strict"]:
             self.assertIn(word, r.stdout)
+        for args in (["-h"], ["stats", "-h"], ["-sh"]):
+            with self.subTest(args=args):
+                self.assertRun(args, r.stdout.decode())
 
 
 class Files(Case):
@@ -203,6 +226,39 @@ class Errors(Case):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(json.loads(r.stdout)["keys"], 1)
 
+    def test_output_that_is_an_input(self):
+        # Refused before anything is read from it, appended or not, in every
+        # mode; the other operands are still hashed.
+        keys = self.file("keys", b"abc\n")
+        for args, want in [(["-l"], line(b"abc", "abc")), ([], line(b"abc\n", keys)),
+                           (["stats", "--json"], None), (["-c"], None)]:
+            for append in (True, False):
+                with self.subTest(args=args, append=append):
+                    out = self.file("out", b"abc\n")
+                    with open(out, "ab" if append else "wb") as f:
+                        r = subprocess.run(HAMHASH + args + [out, keys], stdout=f,
+                                           stderr=subprocess.PIPE, timeout=60)
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    self.assertIn(b"hamhash: %s: input file is output file\n" % out.encode(),
+                                  r.stderr)
+                    with open(out, "rb") as f:
+                        got = f.read()[4 if append else 0:]
+                    if want is not None:
+                        self.assertEqual(got.decode(), want)
+                    elif args[0] == "stats":
+                        self.assertEqual(json.loads(got)["keys"], 1)
+        # As standard input, and as a file that a list names.
+        out = self.file("out", b"abc\n")
+        with open(out, "ab") as f, open(out, "rb") as i:
+            r = subprocess.run(HAMHASH + ["-l"], stdin=i, stdout=f, stderr=subprocess.PIPE,
+                               timeout=60)
+        self.assertEqual(r.stderr, b"hamhash: -: input file is output file\n")
+        sums = self.file("sums", line(b"", out).encode())
+        with open(out, "wb") as f:
+            r = subprocess.run(HAMHASH + ["-c", sums], stdout=f, stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"%s: input file is output file\n" % out.encode(), r.stderr)
+
     @unittest.skipIf(os.geteuid() == 0, "root reads any file")
     def test_unreadable_file(self):
         path = self.file("secret", b"x")
@@ -262,6 +318,67 @@ class LargeFiles(Case):
         self.assertRun(["-l", big], "", status=1, err=big.encode() + b": line 1: ")
 
 
+def zeros(n):
+    """The four values of n zero bytes: func2 as its step composed with
+    itself n times (by squaring), the others stay 0."""
+    a, b = 1, 0  # the step of a run of bytes: h -> h * a + b
+    step_a, step_b = 0x63C63CD9, 0x9C39C33D
+    while n:
+        if n & 1:
+            a, b = (a * step_a) & M, (b * step_a + step_b) & M
+        step_a, step_b = (step_a * step_a) & M, (step_b * step_a + step_b) & M
+        n >>= 1
+    return [b, 0, 0, 0]
+
+
+class Streams(Case):
+    """Pipes and devices in constant memory, under a limit on address space
+    far below the key's length."""
+    LIMIT = ["prlimit", "--as=%d" % (200 << 20)]
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_a_pipe_longer_than_memory(self):
+        if subprocess.run(self.LIMIT + HAMHASH + ["--version"], capture_output=True).returncode:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        head = subprocess.Popen(["head", "-c", str(1 << 30), "/dev/zero"], stdout=subprocess.PIPE)
+        try:
+            r = subprocess.run(self.LIMIT + HAMHASH, stdin=head.stdout, capture_output=True,
+                               timeout=300)
+        finally:
+            head.stdout.close()  # so that head ends if hamhash stopped reading
+            head.wait()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.decode(), " ".join("%08x" % v for v in zeros(1 << 30)) + "  -\n")
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_file_too_large_to_map(self):
+        # Read in pieces instead, and still reported if it shrinks meanwhile.
+        if subprocess.run(self.LIMIT + HAMHASH + ["--version"], capture_output=True).returncode:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        big = self.sparse("big", 1 << 30)
+        want = " ".join("%08x" % v for v in zeros(1 << 30)) + "  %s\n" % big
+        r = subprocess.run(self.LIMIT + HAMHASH + [big], capture_output=True, timeout=300)
+        self.assertEqual((r.stdout.decode(), r.returncode), (want, 0), r.stderr)
+        for attempt in range(10):  # again if it was all read before the cut
+            status, out, err = self.shrink_while_read(
+                [big], big, lambda pid: (fd_position(pid, big) or 0) > 0, prefix=self.LIMIT)
+            if status != 0:
+                break
+            self.sparse("big", 1 << 30)
+        self.assertEqual((out, status), ("", 1), err)
+        self.assertEqual(err, b"hamhash: %s: file changed while being read\n" % big.encode())
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_endless_device_is_too_long_as_soon_as_it_is(self):
+        if subprocess.run(self.LIMIT + HAMHASH + ["--version"], capture_output=True).returncode:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        r = subprocess.run(self.LIMIT + HAMHASH + ["-f", "4", "/dev/zero", "/dev/null"],
+                           capture_output=True, timeout=300)
+        self.assertEqual((r.stdout.decode(), r.returncode), ("00000000  /dev/null\n", 1), r.stderr)
+        self.assertEqual(r.stderr, b"hamhash: /dev/zero: longer than 4294967295 bytes, "
+                         b"the longest key there can be\n")
+
+
 class LongestKey(Case):
     def test_longest_key(self):
         path = self.file("longest", b"")
@@ -286,28 +403,7 @@ def mapped(pid, path):
         return path in maps.read()
 
 
-EMULATED = len(HAMHASH) > 1
-
-
 class Hostile(Case):
-    def shrink_while_read(self, args, path, busy):
-        """Runs hamhash with args, stops it once busy(pid) says it is inside
-        path, cuts path to nothing, lets it go on, and returns its status,
-        output and messages."""
-        p = subprocess.Popen(HAMHASH + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 20
-        while p.poll() is None and time.monotonic() < deadline:
-            try:
-                if busy(p.pid):
-                    break
-            except OSError:
-                pass
-        p.send_signal(signal.SIGSTOP)
-        os.truncate(path, 0)
-        p.send_signal(signal.SIGCONT)
-        out, err = p.communicate()
-        return p.returncode, out.decode(), err
-
     def test_file_changed_while_being_read(self):
         other = self.file("other", b"abc")
         big = os.path.join(self.dir.name, "big")
@@ -355,6 +451,43 @@ class Hostile(Case):
         if not EMULATED:  # qemu reads its own memory, not the guest's
             self.assertRun(["/proc/self/mem", "/proc/version"], line(version, "/proc/version"),
                            status=1, err=b"hamhash: /proc/self/mem: Input/output error\n")
+
+    def test_fifos_and_devices(self):
+        # Keys longer than a piece read at a time, from a FIFO written in
+        # small pieces, give the values of the same file mapped.
+        data = bytes(random.Random(3).randrange(256) for _ in range(1 << 16)) * 300 + b"end"
+        path = self.file("data", data)
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        mapped_line = run(path).stdout.decode().replace(path, fifo)
+        p = subprocess.Popen(HAMHASH + [fifo, "/dev/null"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        with open(fifo, "wb") as f:
+            for at in range(0, len(data), 100003):
+                f.write(data[at:at + 100003])
+        out, err = p.communicate()
+        self.assertEqual((out.decode(), p.returncode),
+                         (mapped_line + line(b"", "/dev/null"), 0), err)
+        # Checked against the reference where that is quick.
+        self.assertRun(["-"], line(data[-70000:], "-"), stdin=data[-70000:])
+
+    def test_files_whose_size_is_not_their_length(self):
+        # /sys files say 4096 bytes whatever they hold: read to the end, no
+        # "file changed" in any mode.
+        path = "/sys/devices/system/cpu/online"
+        if not os.path.exists(path) or os.stat(path).st_size <= len(open(path, "rb").read()):
+            self.skipTest("no /sys file whose size reads more than it holds")
+        with open(path, "rb") as f:
+            text = f.read()
+        key = text.rstrip(b"\n")
+        self.assertRun([path], line(text, path))
+        self.assertRun(["-l", path], line(key, key.decode()))
+        r = run("stats", "--json", path)
+        self.assertEqual((json.loads(r.stdout)["keys"], r.returncode), (1, 0), r.stderr)
+        self.assertRun(["-c", self.file("sums", line(text, path).encode())], "%s: OK\n" % path)
+        # The list itself in /sys: its one line is not of the right form.
+        r = self.assertRun(["-c", "-s", path], "", status=1, err=b"no properly formatted")
+        self.assertNotIn(b"changed", r.stderr)
 
     def test_standard_input_from_its_offset(self):
         text = bytes(range(256)) * 40 + b"\nsecond\nthird"
@@ -487,6 +620,33 @@ class Stats(Case):
             self.assertIn("__ham_func%d: buckets by load" % i, text)
         self.assertIn("chi2/df", text)
 
+    def test_distinct_values_across_the_range(self):
+        # Every two-byte key without a newline, twice, and random keys:
+        # __ham_func3's values of two bytes run from 0 to about 2^24, across
+        # the bounds the count groups values by; the others spread wide.
+        rng = random.Random(11)
+        keys = [bytes([a, b]) for a in range(256) for b in range(256) if 10 not in (a, b)]
+        keys += [bytes(rng.randrange(256) for _ in range(6)).replace(b"\n", b"") for _ in range(5000)]
+        r = run("stats", "--json", stdin=b"".join(k + b"\n" for k in keys * 2))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        got = json.loads(r.stdout)
+        self.assertEqual([g["distinct"] for g in got["functions"]],
+                         [len({f(k) for k in keys}) for f in FUNCS])
+
+    def test_table_stays_aligned_for_any_figures(self):
+        # One key 200000 times: chi2/df reaches 200000.000, wider than usual.
+        for data in (b"x\n" * 200000, b"a\nb\n"):
+            with self.subTest(keys=data.count(b"\n")):
+                r = run("stats", stdin=data)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                table = r.stdout.decode().split("\n\n")[1].splitlines()
+                self.assertEqual(len(table), 5)
+                # Every figure ends where its heading ends.
+                ends = [m.end() for m in re.finditer(r"\S+(?: load)?", table[0])][1:]
+                for row in table[1:]:
+                    self.assertEqual(len(row), len(table[0]), table)
+                    self.assertEqual([m.end() for m in re.finditer(r"\S+", row)][1:], ends, table)
+
     def test_no_keys(self):
         got = json.loads(run("stats", "--json", stdin=b"").stdout)
         self.assertEqual(got["keys"], 0)
@@ -507,6 +667,8 @@ class Messages(Case):
             (["-x"], "invalid option -- 'x'"),
             (["--string", "-xs", "a"], "invalid option -- 'x'"),
             (["stats", "-j"], "invalid option -- 'j'"),
+            (["--decimal", "-:x"], "invalid option -- ':'"),
+            (["stats", "--json", "-:"], "invalid option -- ':'"),
             (["--bogus"], "unrecognized option '--bogus'"),
             (["--bogus=x"], "unrecognized option '--bogus=x'"),
             (["--st", "a"], "option '--st' is ambiguous; possibilities: '--string' '--status' '--strict'"),
@@ -655,6 +817,34 @@ class Check(Case):
                                err=b"hamhash: -: no properly formatted checksum lines found\n")
         self.assertRun(["-c", "-s", "-f", "5"], "", status=1, stdin=good.encode(),
                        err=b"no properly formatted")
+
+    def test_names_with_a_nul_are_improperly_formatted(self):
+        a = self.file("a", b"abc")
+        nul = line(b"abc", a + "\0zzz")
+        for args in ([], ["-s"]):
+            with self.subTest(args=args):
+                r = self.assertRun(["-c"] + args, "", status=1, stdin=nul.encode(),
+                                   err=b"hamhash: -: no properly formatted checksum lines found\n")
+                self.assertNotIn(b"\0", r.stderr)
+        r = self.assertRun(["-c"], "%s: OK\n" % a, stdin=(nul + line(b"abc", a)).encode(),
+                           err=b"WARNING: 1 line is improperly formatted\n")
+        self.assertNotIn(b"\0", r.stderr)
+
+    def test_dash_in_a_list_read_from_standard_input(self):
+        # "-" would read the rest of the list as its key, and those lines
+        # would go unchecked: it is improperly formatted there (as
+        # sha256sum), and names standard input in a list read from a file.
+        a = self.file("a", b"abc")
+        good, bad = line(b"abc", a), line(b"abd", a)
+        lst = line(b"abc", "-") + good * 30000 + bad
+        r = self.assertRun(["-c", "--quiet"], "%s: FAILED\n" % a, status=1, stdin=lst.encode())
+        self.assertIn(b"WARNING: 1 line is improperly formatted\n", r.stderr)
+        self.assertIn(b"WARNING: 1 computed checksum did NOT match\n", r.stderr)
+        sums = self.file("sums", lst.encode())
+        r = self.assertRun(["-c", "--quiet", sums], "%s: FAILED\n" % a, status=1, stdin=b"abc")
+        self.assertNotIn(b"improperly", r.stderr)
+        # With -s the name is the key "-" itself, wherever the list is.
+        self.assertRun(["-c", "-s"], "-: OK\n", stdin=line(b"-", "-").encode())
 
 
 def Escaped(name):

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../reference.h"
 #include "functions.h"
 
 namespace {
@@ -67,6 +68,20 @@ std::vector<std::string> Split(const std::string &text) {
     start = nl + 1;
   }
   return lines;
+}
+
+// WholeInput over fd gives the reference's values of content, for every
+// function or only the one numbered only.
+void ExpectValues(int fd, const std::string &content, int only = -1) {
+  hamhash::WholeInput whole;
+  std::string error;
+  bool chosen[kNumFunctions];
+  for (int f = 0; f < kNumFunctions; f++) chosen[f] = only < 0 || f == only;
+  std::uint32_t values[kNumFunctions] = {};
+  ASSERT_TRUE(whole.Read(fd, &error) && whole.Hash(chosen, values, &error)) << error;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(content.data());
+  for (int f = 0; f < kNumFunctions; f++)
+    if (chosen[f]) EXPECT_EQ(values[f], ref::kFuncs[f].reference(bytes, content.size())) << f;
 }
 
 std::vector<std::string> Lines(int fd, bool *read) {
@@ -124,13 +139,35 @@ TEST_F(Input, WholeKeyFromTheOffset) {
     SCOPED_TRACE(at);
     const int fd = Open(content);
     ASSERT_EQ(lseek(fd, at, SEEK_SET), at);
-    hamhash::WholeInput whole;
-    std::string error;
-    ASSERT_TRUE(whole.Read(fd, &error)) << error;
     const auto from = std::min(content.size(), static_cast<std::size_t>(at));
-    EXPECT_EQ(whole.data(), std::string_view(content).substr(from));
+    ExpectValues(fd, content.substr(from));
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), std::max<off_t>(at, static_cast<off_t>(content.size())));
     close(fd);
+  }
+}
+
+// Keys from a pipe, read and hashed in pieces of 8 MiB: lengths around the
+// pieces, written in writes that do not match them, with every function
+// and with one alone.
+TEST_F(Input, WholeKeyFromAPipe) {
+  const std::size_t piece = 8 << 20;
+  std::string content(2 * piece + 12345, '\0');
+  for (std::size_t i = 0; i < content.size(); i++) content[i] = static_cast<char>(i * 131 + i / 4099);
+  for (std::size_t len : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 2 * piece,
+                          content.size()}) {
+    for (int only : {-1, 2}) {
+      SCOPED_TRACE(testing::Message() << len << " bytes, function " << only);
+      int p[2];
+      ASSERT_EQ(pipe(p), 0);
+      std::thread writer([&] {
+        for (std::size_t at = 0; at < len; at += 65543)
+          ASSERT_GT(write(p[1], content.data() + at, std::min<std::size_t>(65543, len - at)), 0);
+        close(p[1]);
+      });
+      ExpectValues(p[0], content.substr(0, len), only);
+      writer.join();
+      close(p[0]);
+    }
   }
 }
 

@@ -60,7 +60,9 @@ bool ParseLine(std::string_view line, const bool *chosen, bool decimal, std::uin
     i++;  // the space after the value
   }
   if (i == line.size() || line[i] != ' ') return false;
+  // No name holds a NUL: neither a file's nor one that can be printed.
   const std::string_view rest = line.substr(i + 1);
+  if (rest.find('\0') != std::string_view::npos) return false;
   if (escaped) return Unescape(rest, name);
   name->assign(rest);
   return true;
@@ -73,7 +75,10 @@ void Checker::Line(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || line[0] == '#') return;
   std::uint32_t want[kNumFunctions];
-  if (!ParseLine(line, options_.chosen, options_.decimal, want, &name_)) {
+  // "-" cannot name standard input when the list is read from it (as
+  // sha256sum): it would take the rest of the list as its key.
+  if (!ParseLine(line, options_.chosen, options_.decimal, want, &name_) ||
+      (list_is_stdin_ && !options_.strings && name_ == "-")) {
     improper_++;
     return;
   }

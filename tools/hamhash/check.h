@@ -16,7 +16,7 @@ bool Unescape(std::string_view text, std::string *out);
 // Reads a result line, without its "\n": the chosen values in the order
 // func2 to func5 (8 hex digits, or decimal), one space apart, two spaces
 // and the name, escaped when the line starts with a backslash.  False when
-// the line is not of that form.
+// the line is not of that form or the name holds a NUL.
 bool ParseLine(std::string_view line, const bool *chosen, bool decimal, std::uint32_t *values,
                std::string *name);
 
@@ -33,7 +33,9 @@ struct CheckOptions {
 // on stdout whether the values match the key's, and counts what failed.
 class Checker {
  public:
-  explicit Checker(const CheckOptions &options) : options_(options) {}
+  // list_is_stdin: the list is read from standard input.
+  Checker(const CheckOptions &options, bool list_is_stdin)
+      : options_(options), list_is_stdin_(list_is_stdin) {}
 
   // One line of the list, without its "\n".
   void Line(std::string_view line);
@@ -45,6 +47,7 @@ class Checker {
 
  private:
   const CheckOptions &options_;
+  bool list_is_stdin_;
   std::uint64_t proper_ = 0;  // lines of the right form
   std::uint64_t improper_ = 0;
   std::uint64_t unreadable_ = 0;

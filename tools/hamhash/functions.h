@@ -3,27 +3,30 @@
 #ifndef HAMHASH_TOOL_FUNCTIONS_H
 #define HAMHASH_TOOL_FUNCTIONS_H
 
-#include <hash_ext.h>
+#include <hamhash.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <iterator>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace hamhash {
 
 struct Function {
   const char *name;  // the library's name, as stats and --json print it
   ham_hash_fn fn;
+  std::uint32_t (*update)(std::uint32_t h, const void *data, std::size_t len);  // fn in pieces
 };
 
 inline constexpr Function kFunctions[] = {
-    {"__ham_func2", __ham_func2},
-    {"__ham_func3", __ham_func3},
-    {"__ham_func4", __ham_func4},
-    {"__ham_func5", __ham_func5},
+    {"__ham_func2", __ham_func2, hamhash_update2},
+    {"__ham_func3", __ham_func3, hamhash_update3},
+    {"__ham_func4", __ham_func4, hamhash_update4},
+    {"__ham_func5", __ham_func5, hamhash_update5},
 };
 inline constexpr int kNumFunctions = static_cast<int>(std::size(kFunctions));
 // Every function chosen, as stats computes them.
@@ -47,21 +50,46 @@ inline void Values(std::string_view key, const bool *chosen, std::uint32_t *valu
   for (int f = 0; f < kNumFunctions; f++) values[f] = chosen[f] ? Hash(kFunctions[f], key) : 0;
 }
 
-// Runs body(f) for each chosen function f: each but the first in a thread
-// of its own when parallel, and in the calling thread whatever no thread
-// could be started for.  body must not throw.
+// A batch of keys as hamhash_many takes them; every key at most kMaxKey
+// bytes long.
+struct Keys {
+  std::vector<const void *> data;
+  std::vector<u_int32_t> lens;
+
+  void Set(const std::vector<std::string_view> &keys) {
+    data.resize(keys.size());
+    lens.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); i++) {
+      data[i] = keys[i].data();
+      lens[i] = static_cast<u_int32_t>(keys[i].size());
+    }
+  }
+
+  // values[i] = f over key i, for each of the keys.
+  void Hash(const Function &f, std::uint32_t *values) const {
+    hamhash_many(f.fn, data.data(), lens.data(), values, data.size());
+  }
+};
+
+// The most tasks ForEachChosen runs: the functions and one more (a read).
+inline constexpr int kMaxTasks = kNumFunctions + 1;
+
+// Runs body(f) for each f < count with chosen[f] (count at most kMaxTasks):
+// each but the first in a thread of its own when parallel, and in the
+// calling thread whatever no thread could be started for.  body must not
+// throw.
 template <typename Body>
-void ForEachChosen(const bool *chosen, bool parallel, const Body &body) {
-  std::thread threads[kNumFunctions];
+void ForEachChosen(const bool *chosen, int count, bool parallel, const Body &body) {
+  std::thread threads[kMaxTasks];
   bool first = true;
-  for (int f = 0; f < kNumFunctions; f++) {
+  for (int f = 0; f < count; f++) {
     if (!chosen[f] || std::exchange(first, false) || !parallel) continue;
     try {
       threads[f] = std::thread([&body, f] { body(f); });
     } catch (const std::exception &) {  // out of threads or memory: run it below
     }
   }
-  for (int f = 0; f < kNumFunctions; f++)
+  for (int f = 0; f < count; f++)
     if (chosen[f] && !threads[f].joinable()) body(f);
   for (std::thread &t : threads)
     if (t.joinable()) t.join();

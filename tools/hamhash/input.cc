@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "functions.h"
@@ -23,6 +25,8 @@ namespace {
 
 constexpr std::size_t kBatchLines = 1 << 16;
 constexpr std::size_t kBuffer = 1 << 20;
+// A key that is not mapped is read in pieces this long, two at a time.
+constexpr std::size_t kPiece = 8 << 20;
 // A key at least this long is hashed by the chosen functions in parallel:
 // below it, starting threads costs more than it saves.
 constexpr std::size_t kParallelKey = 1 << 20;
@@ -73,29 +77,21 @@ bool Guarded(const Body &body) {
   return true;
 }
 
-// Reads what is left of fd onto the end of *out; false with *error on a
-// read error, or once *out would be longer than limit.
-bool ReadAll(int fd, std::string *out, std::uint64_t limit, std::string *error) {
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n == 0) return true;
+// Reads from fd into buf until size bytes are in or the input ends: the
+// count read, or -1 with the reason in *err.
+std::int64_t Fill(int fd, char *buf, std::size_t size, int *err) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, buf + got, size - got);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = Reason(errno);
-      return false;
+      *err = errno;
+      return -1;
     }
-    if (out->size() + static_cast<std::uint64_t>(n) > limit) {
-      *error = kTooLong;
-      return false;
-    }
-    try {
-      out->append(buf, static_cast<std::size_t>(n));
-    } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-      *error = kNoRoom;
-      return false;
-    }
+    got += static_cast<std::size_t>(n);
   }
+  return static_cast<std::int64_t>(got);
 }
 
 // How many bytes, up to limit, lie from fd's offset to the next "\n" or the
@@ -119,6 +115,14 @@ std::int64_t RestOfLine(int fd, std::uint64_t limit, std::string *buf, std::stri
   return static_cast<std::int64_t>(std::min(len, limit));
 }
 
+// Whether a regular file read to its end at fd's offset was cut short
+// while read: it ended before size, its size at the start, and is smaller
+// now.  Files of /sys end before the size they claim, which stays.
+bool Shrank(int fd, off_t size) {
+  struct stat now {};
+  return lseek(fd, 0, SEEK_CUR) < size && (fstat(fd, &now) != 0 || now.st_size < size);
+}
+
 }  // namespace
 
 void ReserveStandardDescriptors() {
@@ -133,15 +137,24 @@ void ReserveStandardDescriptors() {
 }
 
 int OpenInput(const std::string &name, std::string *error) {
+  // Standard output as it was first: a regular file there is never read, or
+  // its lines would be hashed into it for ever (as cat, whatever its offset).
+  static const struct stat out = [] {
+    struct stat st {};
+    if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) st.st_ino = 0;
+    return st;
+  }();
   int fd = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
     *error = Reason(errno);
     return -1;
   }
-  if (S_ISDIR(st.st_mode)) {
+  const bool is_output =
+      out.st_ino != 0 && S_ISREG(st.st_mode) && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+  if (S_ISDIR(st.st_mode) || is_output) {
     CloseInput(fd);
-    *error = Reason(EISDIR);
+    *error = is_output ? "input file is output file" : Reason(EISDIR);
     return -1;
   }
   return fd;
@@ -156,41 +169,33 @@ WholeInput::~WholeInput() {
 }
 
 bool WholeInput::Read(int fd, std::string *error) {
+  fd_ = fd;
   struct stat st {};
   const off_t at = lseek(fd, 0, SEEK_CUR);
-  if (at >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0));
-    if (size > kMaxKey) {
-      *error = kTooLong;
-      return false;
-    }
-    if (size == 0) return true;
-    // mmap takes an offset on a page boundary: map from the page below.
-    const auto skip = static_cast<std::size_t>(at % sysconf(_SC_PAGESIZE));
-    if (size + skip <= SIZE_MAX) {
-      const auto len = static_cast<std::size_t>(size) + skip;
-      void *p = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, at - static_cast<off_t>(skip));
-      if (p != MAP_FAILED) {
-        fd_ = fd;
-        end_ = static_cast<std::uint64_t>(st.st_size);
-        map_ = p;
-        map_len_ = len;
-        data_ = std::string_view(static_cast<const char *>(p) + skip, len - skip);
-        lseek(fd, st.st_size, SEEK_SET);
-        return true;
-      }
-    }
+  if (at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  end_ = static_cast<std::uint64_t>(st.st_size);
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0));
+  if (size > kMaxKey) {
+    *error = kTooLong;
+    return false;
   }
-  // Pipes, terminals, files whose size reads 0 and files that will not map:
-  // read them to the end.
-  if (!ReadAll(fd, &copy_, kMaxKey, error)) return false;
-  data_ = copy_;
+  // mmap takes an offset on a page boundary: map from the page below.
+  const auto skip = static_cast<std::size_t>(at % sysconf(_SC_PAGESIZE));
+  if (size == 0 || size + skip > SIZE_MAX) return true;
+  const auto len = static_cast<std::size_t>(size) + skip;
+  void *p = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, at - static_cast<off_t>(skip));
+  if (p == MAP_FAILED) return true;  // as /sys files, or too large: read them
+  map_ = p;
+  map_len_ = len;
+  data_ = std::string_view(static_cast<const char *>(p) + skip, len - skip);
+  lseek(fd, st.st_size, SEEK_SET);
   return true;
 }
 
-bool WholeInput::Hash(const bool *chosen, std::uint32_t *values, std::string *error) const {
+bool WholeInput::Hash(const bool *chosen, std::uint32_t *values, std::string *error) {
+  if (map_ == nullptr) return Stream(chosen, values, error);
   bool read[kNumFunctions] = {};  // each written by its own thread
-  ForEachChosen(chosen, data_.size() >= kParallelKey, [&](int f) {
+  ForEachChosen(chosen, kNumFunctions, data_.size() >= kParallelKey, [&](int f) {
     read[f] = Guarded([&] { values[f] = hamhash::Hash(kFunctions[f], data_); });
   });
   for (int f = 0; f < kNumFunctions; f++) {
@@ -200,6 +205,49 @@ bool WholeInput::Hash(const bool *chosen, std::uint32_t *values, std::string *er
       *error = shrank ? kChanged : Reason(EIO);
       return false;
     }
+  }
+  return true;
+}
+
+bool WholeInput::Stream(const bool *chosen, std::uint32_t *values, std::string *error) const {
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[2 * kPiece]);
+  if (buf == nullptr) {
+    *error = kNoMemory;
+    return false;
+  }
+  char *piece = buf.get();
+  char *next = piece + kPiece;
+  // The chosen functions over a piece, and the read of the next.
+  bool tasks[kMaxTasks] = {};
+  std::copy(chosen, chosen + kNumFunctions, tasks);
+  std::fill(values, values + kNumFunctions, 0);
+  int err = 0;
+  std::int64_t n = Fill(fd_, piece, kPiece, &err);
+  for (std::uint64_t total = 0; n > 0;) {
+    total += static_cast<std::uint64_t>(n);
+    if (total > kMaxKey) {
+      *error = kTooLong;
+      return false;
+    }
+    const auto len = static_cast<std::size_t>(n);
+    // A piece that is not full ends the input (a terminal is not read past
+    // its end of file); after a full one, the next is read while this one
+    // is hashed.
+    const bool more = len == kPiece;
+    n = 0;
+    tasks[kNumFunctions] = more;
+    ForEachChosen(tasks, kMaxTasks, more, [&](int f) {
+      if (f == kNumFunctions) {
+        n = Fill(fd_, next, kPiece, &err);
+      } else {
+        values[f] = kFunctions[f].update(values[f], piece, len);
+      }
+    });
+    std::swap(piece, next);
+  }
+  if (n < 0 || (end_ > 0 && Shrank(fd_, static_cast<off_t>(end_)))) {
+    *error = n < 0 ? Reason(err) : kChanged;
+    return false;
   }
   return true;
 }
@@ -298,7 +346,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
     if (skipping) start = used = 0;
     if (n == 0) break;
   }
-  if (regular && lseek(fd, 0, SEEK_CUR) < st.st_size) {
+  if (regular && Shrank(fd, st.st_size)) {
     *error = kChanged;
     return false;
   }

@@ -25,8 +25,8 @@ void CloseInput(int fd);
 
 // The whole content of an open input, from its current offset to its end,
 // as one key; the offset is left at the end.  A regular file is mapped, not
-// copied; anything else, and a file whose size reads 0 (as in /proc), is
-// read to its end.  Longer than a key can be is an error.
+// copied; anything else (pipes, devices), and a file whose size reads 0 or
+// that will not map, is read and hashed in pieces, in constant memory.
 class WholeInput {
  public:
   WholeInput() = default;
@@ -34,23 +34,28 @@ class WholeInput {
   WholeInput &operator=(const WholeInput &) = delete;
   ~WholeInput();
 
+  // Maps fd's content if it can, or readies it to be read in pieces; false,
+  // with *error, when the mapped key is longer than a key can be.
   bool Read(int fd, std::string *error);
-  std::string_view data() const { return data_; }
 
-  // values[f] = function f over data() for each chosen f, the functions in
-  // parallel threads when the key is large enough to pay for them.  False,
-  // with *error, when the mapped file shrank under the hash or its pages
-  // could not be read: that raises SIGBUS, which is caught.  Hash a mapped
-  // key only through this, with the descriptor still open.
-  bool Hash(const bool *chosen, std::uint32_t *values, std::string *error) const;
+  // values[f] = function f over the content for each chosen f, the
+  // functions in parallel threads when the key is large enough to pay for
+  // them (a piece read while the one before is hashed).  False, with
+  // *error, when reading fails, when the key turns out longer than a key
+  // can be (said as soon as it is), when a regular file shrank while read,
+  // or when a mapped file's pages could not be read: that raises SIGBUS,
+  // which is caught.  Call it with the descriptor still open; an input that is not
+  // mapped is read by the first call.
+  bool Hash(const bool *chosen, std::uint32_t *values, std::string *error);
 
  private:
+  bool Stream(const bool *chosen, std::uint32_t *values, std::string *error) const;
+
   int fd_ = -1;
-  std::uint64_t end_ = 0;  // the file's size when it was mapped
+  std::uint64_t end_ = 0;  // a regular file's size at the start
   void *map_ = nullptr;
   std::size_t map_len_ = 0;
-  std::string copy_;
-  std::string_view data_;
+  std::string_view data_;  // the mapped key
 };
 
 // Hands the lines of fd, each without its "\n" (a "\r" before it stays), to
@@ -60,7 +65,8 @@ class WholeInput {
 // it.  A line longer than a key can be is skipped and its number given to
 // on_too_long.  False, with *error, when reading fails, when a line does not
 // fit in memory, or when a regular file ends before the size it had at the
-// start (it shrank while being read).
+// start and is smaller now (it shrank while being read; a /sys file, which
+// ends before the size it claims, keeps that size).
 bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
                const std::function<void(std::uint64_t line)> &on_too_long, std::string *error);
 

@@ -29,7 +29,7 @@ using hamhash::kNumFunctions;
 
 constexpr int kUsageError = 2;
 // Values of long options that have no short letter.
-enum { kHelpOpt = 256, kVersionOpt, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
+enum { kVersionOpt = 256, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
 
 const char kHelp[] =
     "Usage: hamhash [-f LIST] [-d] [FILE]...      each FILE's whole content is one key\n"
@@ -39,6 +39,9 @@ const char kHelp[] =
     "  or:  hamhash stats [-b BUCKETS] [--json] [FILE]...\n"
     "Print or check the key hash values __ham_func2 to __ham_func5 of each key.\n"
     "With no FILE, or when FILE is -, read standard input (from its offset).\n"
+    "Regular files are mapped; pipes, devices and files whose size reads 0 or\n"
+    "that will not map are read in pieces, in constant memory.  A FILE that is\n"
+    "also standard output (a regular file) is refused: input file is output file.\n"
     "\n"
     "  -f, --function=LIST  the functions to print: 2, 3, 4, 5, a comma list\n"
     "                       such as 3,5, or all (the default); values are always\n"
@@ -52,7 +55,7 @@ const char kHelp[] =
     "                       check each one's values: of the named file's content,\n"
     "                       or with -s of the name itself; -f and -d say which\n"
     "                       values the lines hold and how they are written\n"
-    "      --help           print this help and exit\n"
+    "  -h, --help           print this help and exit\n"
     "      --version        print the version and exit\n"
     "\n"
     "Each line of output holds the chosen values, one space apart, then two spaces\n"
@@ -64,8 +67,10 @@ const char kHelp[] =
     "With --check, each line's name is printed with OK or FAILED (FAILED open or\n"
     "read when the file cannot be read), escaped as above; then warnings on stderr\n"
     "count the values that did not match, the files that could not be read and the\n"
-    "lines that are not in the form above.  Blank lines and lines starting with #\n"
-    "are passed over.  VALUE  KEY lines of another program can be checked with -s.\n"
+    "lines that are not in the form above, such as a name with a NUL byte, or -\n"
+    "while the list itself is standard input.  Blank lines and lines starting\n"
+    "with # are passed over.  VALUE  KEY lines of another program can be checked\n"
+    "with -s.\n"
     "      --quiet          print no OK lines\n"
     "      --status         print no result lines or warnings: the status tells\n"
     "      --strict         fail when a line is improperly formatted\n"
@@ -75,9 +80,9 @@ const char kHelp[] =
     "expect; and, for BUCKETS buckets (default 1024, from 2 to 16777216; a key's\n"
     "bucket is its value modulo BUCKETS, its low bits for a power of two), the\n"
     "empty buckets, the largest bucket, the chi-square of the bucket loads per\n"
-    "degree of freedom (about 1 for a good spread) and the time per key; then a\n"
-    "histogram of bucket loads for each function, from the least load to the\n"
-    "largest.\n"
+    "degree of freedom (about 1 for a good spread) and each function's own\n"
+    "processor time per key; then a histogram of bucket loads for each function,\n"
+    "from the least load to the largest.  Columns widen for wide figures.\n"
     "  -b, --buckets=BUCKETS  the number of buckets\n"
     "      --json             print the figures as one JSON object instead\n"
     "A file named stats is hashed as ./stats.\n"
@@ -109,7 +114,9 @@ int Usage(const std::string &msg) {
 int BadOption(int c, char **argv, const char *shorts, const option *longs) {
   using hamhash::Quote;
   const std::string typed = argv[optind - 1];
-  const bool is_long = optopt == 0 || optopt > 255 || std::strchr(shorts, optopt) != nullptr;
+  // A ':' is never an option letter, though the option string holds some.
+  const bool is_long = optopt == 0 || optopt > 255 ||
+                       (optopt != ':' && std::strchr(shorts, optopt) != nullptr);
   if (optopt != 0 && !(is_long && typed.rfind("--", 0) == 0)) {
     const std::string letter = Quote(std::string(1, static_cast<char>(optopt)), true);
     return Usage(c == ':' ? "option requires an argument -- " + letter
@@ -157,9 +164,31 @@ struct Printer {
     Print(values, name);
   }
 
+  // A line for each key, named by the key itself: the keys hashed a batch
+  // at a time.  In this thread: threads would save no time, the batch call
+  // being quick beside the formatting, and cost as much again in processor
+  // time.
+  void PrintKeys(const std::vector<std::string_view> &keys) {
+    batch.Set(keys);
+    for (int f = 0; f < kNumFunctions; f++) {
+      if (!chosen[f]) continue;
+      columns[f].resize(keys.size());
+      batch.Hash(hamhash::kFunctions[f], columns[f].data());
+    }
+    std::uint32_t values[kNumFunctions] = {};
+    for (std::size_t i = 0; i < keys.size(); i++) {
+      for (int f = 0; f < kNumFunctions; f++)
+        if (chosen[f]) values[f] = columns[f][i];
+      Print(values, keys[i]);
+    }
+  }
+
   void Print(const std::uint32_t *values, std::string_view name) const {
     hamhash::EmitLine(values, chosen, decimal, name);
   }
+
+  hamhash::Keys batch;
+  std::vector<std::uint32_t> columns[kNumFunctions];
 };
 
 // Runs body(name, fd), which returns an exit status, on each operand opened
@@ -210,11 +239,11 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
 int Stats(int argc, char **argv) {
   static const option kLong[] = {{"buckets", required_argument, nullptr, 'b'},
                                  {"json", no_argument, nullptr, kJsonOpt},
-                                 {"help", no_argument, nullptr, kHelpOpt},
+                                 {"help", no_argument, nullptr, 'h'},
                                  {nullptr, 0, nullptr, 0}};
   unsigned long buckets = 1024;
   bool json = false;
-  static const char kShort[] = ":b:";
+  static const char kShort[] = ":b:h";
   for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
     if (c == 'b') {
       char *end = nullptr;
@@ -225,7 +254,7 @@ int Stats(int argc, char **argv) {
         return Usage("bad bucket count " + hamhash::Quote(optarg, true) + ": give 2 to 16777216");
     } else if (c == kJsonOpt) {
       json = true;
-    } else if (c == kHelpOpt) {
+    } else if (c == 'h') {
       return Info(kHelp);
     } else {
       return BadOption(c, argv, kShort, kLong);
@@ -282,7 +311,7 @@ int Main(int argc, char **argv) {
                                  {"quiet", no_argument, nullptr, kQuietOpt},
                                  {"status", no_argument, nullptr, kStatusOpt},
                                  {"strict", no_argument, nullptr, kStrictOpt},
-                                 {"help", no_argument, nullptr, kHelpOpt},
+                                 {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, kVersionOpt},
                                  {nullptr, 0, nullptr, 0}};
   Printer printer{};
@@ -293,7 +322,7 @@ int Main(int argc, char **argv) {
   hamhash::CheckOptions checking;
   checking.chosen = printer.chosen;
   const char *check_only = nullptr;  // an option that needs --check
-  static const char kShort[] = ":f:dslc";
+  static const char kShort[] = ":f:dslch";
   for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
     switch (c) {
       case 'f':
@@ -325,7 +354,7 @@ int Main(int argc, char **argv) {
         checking.strict = true;
         check_only = "--strict";
         break;
-      case kHelpOpt:
+      case 'h':
         return Info(kHelp);
       case kVersionOpt:
         return Info("hamhash " HAMHASH_VERSION "\n");
@@ -346,7 +375,7 @@ int Main(int argc, char **argv) {
     checking.strings = strings;
     if (operands.empty()) operands.emplace_back("-");
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
-      hamhash::Checker checker(checking);
+      hamhash::Checker checker(checking, name == "-");
       const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
         for (std::string_view line : batch) checker.Line(line);
         return true;
@@ -361,7 +390,7 @@ int Main(int argc, char **argv) {
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
       if (lines)
         return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-          for (std::string_view key : batch) printer.Print(key, key);
+          printer.PrintKeys(batch);
           return true;
         });
       hamhash::WholeInput whole;

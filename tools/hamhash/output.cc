@@ -18,15 +18,7 @@ namespace hamhash {
 
 namespace {
 
-// "00".."ff" and "00".."99": two digits per table lookup.
-constexpr std::array<char, 512> kHex = [] {
-  std::array<char, 512> t{};
-  for (std::size_t i = 0; i < 256; i++) {
-    t[2 * i] = "0123456789abcdef"[i >> 4];
-    t[2 * i + 1] = "0123456789abcdef"[i & 15];
-  }
-  return t;
-}();
+// "00".."99": two digits per table lookup.
 constexpr std::array<char, 200> kDec = [] {
   std::array<char, 200> t{};
   for (std::size_t i = 0; i < 100; i++) {
@@ -40,14 +32,27 @@ constexpr std::array<char, 200> kDec = [] {
 // the second space.
 constexpr std::size_t kMaxValues = kNumFunctions * 11 + 1;
 
+// Writes v as 8 lower-case hex digits, all eight at once: each digit's
+// nibble spread to a byte of its own (the first digit's in the top byte),
+// then turned into its character.
+char *Hex(char *out, std::uint32_t v) {
+  std::uint64_t x = v;
+  x = (x | x << 16) & 0x0000ffff0000ffffU;
+  x = (x | x << 8) & 0x00ff00ff00ff00ffU;
+  x = (x | x << 4) & 0x0f0f0f0f0f0f0f0fU;
+  const std::uint64_t letters = ((x + 0x0606060606060606U) >> 4) & 0x0101010101010101U;
+  x += 0x3030303030303030U + letters * ('a' - '0' - 10);
+  for (int i = 0; i < 8; i++) out[i] = static_cast<char>(x >> (56 - 8 * i));
+  return out + 8;
+}
+
 // Writes the chosen values, each followed by a space, and one more space.
 char *FormatValues(char *out, const std::uint32_t *values, const bool *chosen, bool decimal) {
   for (int f = 0; f < kNumFunctions; f++) {
     if (!chosen[f]) continue;
     std::uint32_t v = values[f];
     if (!decimal) {
-      for (int shift = 24; shift >= 0; shift -= 8, out += 2)
-        std::memcpy(out, &kHex[2 * ((v >> shift) & 0xff)], 2);
+      out = Hex(out, v);
     } else {
       char digits[10];
       char *d = digits + sizeof digits;
@@ -68,8 +73,14 @@ char *FormatValues(char *out, const std::uint32_t *values, const bool *chosen, b
 }
 
 bool NeedsEscape(std::string_view name) {
+  // One table lookup a byte rather than three tests.
+  static constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> t{};
+    t['\n'] = t['\r'] = t['\\'] = true;
+    return t;
+  }();
   for (char c : name)
-    if (c == '\n' || c == '\r' || c == '\\') return true;
+    if (kEscaped[static_cast<unsigned char>(c)]) return true;
   return false;
 }
 
@@ -183,6 +194,14 @@ std::string FormatLine(const std::uint32_t *values, const bool *chosen, bool dec
 
 void EmitLine(const std::uint32_t *values, const bool *chosen, bool decimal,
               std::string_view name) {
+  // Most lines: formatted straight into the buffer.
+  if (!failed && sizeof buffer - used > kMaxValues + name.size() && !NeedsEscape(name)) {
+    char *out = FormatValues(buffer + used, values, chosen, decimal);
+    std::memcpy(out, name.data(), name.size());
+    out[name.size()] = '\n';
+    used = static_cast<std::size_t>(out + name.size() + 1 - buffer);
+    return EndLine();
+  }
   char head[kMaxValues];
   const std::string_view values_text(
       head, static_cast<std::size_t>(FormatValues(head, values, chosen, decimal) - head));

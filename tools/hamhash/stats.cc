@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "stats.h"
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -24,27 +25,51 @@ std::string Printf(const char *fmt, ...) {
   return buf;
 }
 
-// The number of distinct values among v[0..n), which it sorts or leaves in
-// any order.  By radix, 11 bits a pass, when there is memory for a copy of
-// it, which is several times faster than comparisons; else sorted in place.
+// The number of distinct values among v[0..n), which it reorders.  In
+// place, the values are grouped by their top 9 bits (each swapped straight
+// into its group), then each group's other 23 bits are marked in a bitmap
+// small enough to stay in cache and unmarked after it: several times faster
+// than sorting, and no copy.  Sorted when there is no memory for the bitmap.
 std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
-  std::unique_ptr<std::uint32_t[]> tmp(new (std::nothrow) std::uint32_t[n]);
-  std::uint32_t *sorted = v;
-  if (tmp == nullptr) {
+  constexpr int kLow = 23;
+  constexpr std::size_t kGroups = std::size_t{1} << (32 - kLow);
+  std::unique_ptr<std::uint64_t[]> seen(new (std::nothrow) std::uint64_t[(1U << kLow) / 64]());
+  std::uint64_t distinct = 0;
+  if (seen == nullptr) {
     std::sort(v, v + n);
-  } else {
-    std::uint32_t *to = tmp.get();
-    for (int shift = 0; shift < 32; shift += 11) {
-      std::size_t at[2049] = {};  // where each digit's values go
-      for (std::size_t i = 0; i < n; i++) at[((sorted[i] >> shift) & 2047) + 1]++;
-      for (std::size_t d = 0; d < 2048; d++) at[d + 1] += at[d];
-      for (std::size_t i = 0; i < n; i++) to[at[(sorted[i] >> shift) & 2047]++] = sorted[i];
-      std::swap(sorted, to);
-    }
+    for (std::size_t i = 0; i < n; i++) distinct += i == 0 || v[i] != v[i - 1];
+    return distinct;
   }
-  std::uint64_t distinct = n == 0 ? 0 : 1;
-  for (std::size_t i = 1; i < n; i++) distinct += sorted[i] != sorted[i - 1];
+  std::size_t end[kGroups] = {};   // where each group ends
+  std::size_t next[kGroups] = {};  // where its next value goes
+  for (std::size_t i = 0; i < n; i++) end[v[i] >> kLow]++;
+  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + end[g]);
+  for (std::size_t g = 0; g < kGroups; g++) end[g] += next[g];
+  for (std::size_t g = 0; g < kGroups; g++) {
+    const std::size_t from = g == 0 ? 0 : end[g - 1];  // where the group starts
+    // Each value not yet in place goes to its group, and the one there
+    // comes out in its stead, until one belongs here.
+    while (next[g] < end[g]) {
+      std::uint32_t x = v[next[g]];
+      for (std::size_t h = x >> kLow; h != g; h = x >> kLow) std::swap(x, v[next[h]++]);
+      v[next[g]++] = x;
+    }
+    for (std::size_t i = from; i < end[g]; i++) {
+      std::uint64_t &word = seen[(v[i] & ((1U << kLow) - 1)) / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (v[i] % 64);
+      distinct += (word & bit) == 0;
+      word |= bit;
+    }
+    for (std::size_t i = from; i < end[g]; i++) seen[(v[i] & ((1U << kLow) - 1)) / 64] = 0;
+  }
   return distinct;
+}
+
+// The processor time the calling thread has used.
+double ThreadNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
 }  // namespace
@@ -79,14 +104,19 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
   // or in bytes) to pay for starting threads.
   std::uint64_t bytes = 0;
   for (std::string_view key : keys) bytes += key.size();
-  ForEachChosen(kAllFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
+  try {
+    batch_.Set(keys);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  ForEachChosen(kAllFunctions, kNumFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
     std::uint32_t *v = values_[f].get() + base;
     // Fresh pages fault when first written: not in the time of the hash.
     std::fill(v, v + keys.size(), 0);
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < keys.size(); i++) v[i] = Hash(kFunctions[f], keys[i]);
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    ns_[f] += took.count();
+    // The thread's own processor time, whatever else shares the cores.
+    const double start = ThreadNs();
+    batch_.Hash(kFunctions[f], v);
+    ns_[f] += ThreadNs() - start;
   });
   keys_ += keys.size();
   return true;
@@ -99,7 +129,7 @@ std::vector<Spread> Stats::Finish() {
   const double m = 4294967296.0;
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
   std::vector<Spread> out = std::move(spread_);
-  ForEachChosen(kAllFunctions, keys() >= 4096, [&](int f) {
+  ForEachChosen(kAllFunctions, kNumFunctions, keys() >= 4096, [&](int f) {
     Spread &s = out[static_cast<std::size_t>(f)];
     s.name = kFunctions[f].name;
     std::uint32_t *v = values_[f].get();
@@ -138,18 +168,22 @@ std::string Histogram(const Spread &s) {
   std::vector<std::uint64_t> count(rows, 0);
   for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
   const std::uint64_t most = *std::max_element(count.begin(), count.end());
-  std::string out = Printf("%s: buckets by load\n", s.name);
+  std::vector<std::string> range(rows);
+  int range_width = 15;  // or as wide as the widest range
   for (std::size_t r = 0; r < rows; r++) {
     const std::uint64_t from = lo + r * width;
     const std::uint64_t to = std::min(from + width - 1, hi);
-    const std::string range = from == to
-                                  ? Printf("%llu", static_cast<unsigned long long>(from))
-                                  : Printf("%llu-%llu", static_cast<unsigned long long>(from),
-                                           static_cast<unsigned long long>(to));
+    range[r] = from == to ? Printf("%llu", static_cast<unsigned long long>(from))
+                          : Printf("%llu-%llu", static_cast<unsigned long long>(from),
+                                   static_cast<unsigned long long>(to));
+    range_width = std::max(range_width, static_cast<int>(range[r].size()));
+  }
+  std::string out = Printf("%s: buckets by load\n", s.name);
+  for (std::size_t r = 0; r < rows; r++) {
     const auto bar = static_cast<std::size_t>(
         std::llround(40.0 * static_cast<double>(count[r]) / static_cast<double>(most)));
-    out += Printf("  %15s | %-40s %llu\n", range.c_str(), std::string(bar, '#').c_str(),
-                  static_cast<unsigned long long>(count[r]));
+    out += Printf("  %*s | %-40s %llu\n", range_width, range[r].c_str(),
+                  std::string(bar, '#').c_str(), static_cast<unsigned long long>(count[r]));
   }
   return out;
 }
@@ -161,18 +195,27 @@ std::string JsonNumber(double x) { return std::isnan(x) ? "null" : Printf("%.6g"
 }  // namespace
 
 std::string FormatTable(std::uint64_t keys, std::uint32_t buckets, const std::vector<Spread> &s) {
+  // Each column as wide as its widest figure, and at least as usual.
+  std::vector<std::vector<std::string>> rows = {{"function", "keys", "distinct", "collisions",
+                                                 "expected", "empty", "max load", "chi2/df",
+                                                 "ns/key"}};
+  for (const Spread &f : s)
+    rows.push_back({f.name, std::to_string(keys), std::to_string(f.distinct),
+                    std::to_string(f.collisions), Printf("%.1f", f.expected_collisions),
+                    std::to_string(f.empty_buckets), std::to_string(f.max_load),
+                    Number(f.chi2_per_df, "%.3f"), Number(f.ns_per_key, "%.1f")});
+  std::vector<std::size_t> width = {12, 12, 12, 12, 12, 12, 9, 9, 8};
+  for (const auto &row : rows)
+    for (std::size_t c = 0; c < row.size(); c++) width[c] = std::max(width[c], row[c].size());
   std::string out = Printf("%llu keys, %u buckets\n\n", static_cast<unsigned long long>(keys),
                            static_cast<unsigned>(buckets));
-  out += Printf("%-12s %12s %12s %12s %12s %12s %9s %9s %8s\n", "function", "keys", "distinct",
-                "collisions", "expected", "empty", "max load", "chi2/df", "ns/key");
-  for (const Spread &f : s)
-    out +=
-        Printf("%-12s %12llu %12llu %12llu %12.1f %12llu %9llu %9s %8s\n", f.name,
-               static_cast<unsigned long long>(keys), static_cast<unsigned long long>(f.distinct),
-               static_cast<unsigned long long>(f.collisions), f.expected_collisions,
-               static_cast<unsigned long long>(f.empty_buckets),
-               static_cast<unsigned long long>(f.max_load), Number(f.chi2_per_df, "%.3f").c_str(),
-               Number(f.ns_per_key, "%.1f").c_str());
+  for (const auto &row : rows) {
+    for (std::size_t c = 0; c < row.size(); c++) {
+      const std::string pad(width[c] - row[c].size(), ' ');
+      out += c == 0 ? row[c] + pad : " " + pad + row[c];  // names left, figures right
+    }
+    out += "\n";
+  }
   for (const Spread &f : s) out += "\n" + Histogram(f);
   return out;
 }

@@ -33,7 +33,7 @@ class Stats {
   explicit Stats(std::uint32_t buckets);
 
   // Hashes a batch of keys with each function, the functions in parallel,
-  // timing each.  False, with nothing added, when there is no memory for
+  // timing each by the processor time of its own hashing.  False, with nothing added, when there is no memory for
   // their values.
   bool Add(const std::vector<std::string_view> &keys);
 
@@ -56,6 +56,7 @@ class Stats {
   std::unique_ptr<std::uint32_t[], Free> values_[kNumFunctions];
   std::size_t capacity_ = 0;  // values that each block holds
   double ns_[kNumFunctions] = {};
+  Keys batch_;
   std::vector<Spread> spread_;
 };
 
