@@ -41,8 +41,19 @@ typedef uint8_t u_int8_t;
 typedef uint32_t u_int32_t;
 #endif
 
-/* The library exports these four and the calls of hamhash.h, nothing else. */
-#if defined(__GNUC__)
+/* The library exports these four and the calls of hamhash.h, nothing else.
+ * On Windows the DLL exports them while it builds (HAMHASH_BUILDING) and its
+ * callers import them; a program that links the static library defines
+ * HAMHASH_STATIC (CMake's hamhash::hamhash_static does). */
+#if defined(_WIN32)
+#if defined(HAMHASH_STATIC)
+#define HAMHASH_API
+#elif defined(HAMHASH_BUILDING)
+#define HAMHASH_API __declspec(dllexport)
+#else
+#define HAMHASH_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define HAMHASH_API __attribute__((visibility("default")))
 #else
 #define HAMHASH_API

@@ -3,8 +3,10 @@
 // definition at every length and alignment, reads no byte outside the key,
 // takes bytes as unsigned and zero bytes as ordinary bytes.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -36,6 +38,7 @@ TEST(Contract, ZeroLengthNullKeyGivesZero) {
   for (const ref::Func &f : ref::kFuncs) EXPECT_EQ(f.lib(nullptr, 0), 0U) << f.name;
 }
 
+#if !defined(_WIN32)
 // Keys flush against pages with no access on either side: reading one byte
 // too many, or one before the key, faults.
 TEST(Contract, ReadsNoByteOutsideTheKey) {
@@ -55,6 +58,7 @@ TEST(Contract, ReadsNoByteOutsideTheKey) {
   }
   munmap(map, 3 * page);
 }
+#endif
 
 TEST(Contract, HighBytesCountAsUnsigned) {
   for (unsigned b = 0x80; b <= 0xff; b++) {

@@ -6,7 +6,9 @@
 // run time, give a key's value for every split.  Built as C++17 and as
 // C++20.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/mman.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -108,6 +110,7 @@ TEST(Front, EqualsLibraryAtEveryLengthAndAlignment) {
   }
 }
 
+#if !defined(_WIN32)
 // One byte more than the library's 32-bit length can say.  The mapping has
 // no access at all, so a read before the check would fault; it reserves no
 // memory.
@@ -131,6 +134,7 @@ TEST(Front, KeyLongerThan4GiBMinus1Throws) {
   EXPECT_EQ(values[0], 7U) << "written before the throw";
   munmap(map, len);
 }
+#endif
 
 // Over any range of keys that make a string_view, into any range of values;
 // more keys than one chunk of the call, and lengths from 0 to 600.

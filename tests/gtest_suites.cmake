@@ -7,9 +7,6 @@ add_executable(hamhash_tests known_answers_test.cc contract_test.cc concurrency_
                              update_test.cc)
 target_link_libraries(hamhash_tests PRIVATE hamhash::hamhash_static GTest::gtest_main)
 gtest_discover_tests(hamhash_tests DISCOVERY_TIMEOUT 60)
-if(HAMHASH_STATIC_TESTS)
-  target_link_options(hamhash_tests PRIVATE -static)
-endif()
 
 # The same suite against the shared library, as callers of the .so see it.
 add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc many_test.cc
@@ -23,10 +20,13 @@ foreach(path IN LISTS HAMHASH_MANY_PATHS)
                        PROPERTIES ENVIRONMENT HAMHASH_MANY_PATH=${path} DISCOVERY_TIMEOUT 60)
 endforeach()
 
-add_executable(hamhash_large_test large_test.cc)
-target_link_libraries(hamhash_large_test PRIVATE hamhash::hamhash_static GTest::gtest_main)
-gtest_discover_tests(hamhash_large_test PROPERTIES LABELS large TIMEOUT 600
-                     DISCOVERY_TIMEOUT 60)
+# The 4 GiB key is an mmap of the zero page: POSIX only.
+if(NOT WIN32)
+  add_executable(hamhash_large_test large_test.cc)
+  target_link_libraries(hamhash_large_test PRIVATE hamhash::hamhash_static GTest::gtest_main)
+  gtest_discover_tests(hamhash_large_test PROPERTIES LABELS large TIMEOUT 600
+                       DISCOVERY_TIMEOUT 60)
+endif()
 
 foreach(std IN LISTS front_standards)
   add_executable(hamhash_front_tests_cxx${std} front_test.cc)
@@ -40,9 +40,6 @@ endforeach()
 if(HAMHASH_BUILD_TOOLS)
   add_executable(hamhash_input_test tool/input_test.cc)
   target_link_libraries(hamhash_input_test PRIVATE hamhash-tool GTest::gtest_main)
-  if(HAMHASH_STATIC_TESTS)
-    target_link_options(hamhash_input_test PRIVATE -static)
-  endif()
   gtest_discover_tests(hamhash_input_test DISCOVERY_TIMEOUT 60)
 endif()
 

@@ -5,6 +5,3 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(HAMHASH_CROSS_TRIPLE i686-linux-gnu)
 set(HAMHASH_QEMU qemu-i386)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
-# qemu-i386 7.2 hangs in pthread_create in dynamically linked programs:
-# link the test programs that start threads statically.
-set(HAMHASH_STATIC_TESTS ON CACHE BOOL "Link the threaded test programs statically")

@@ -420,10 +420,13 @@ class Hostile(Case):
         big = os.path.join(self.dir.name, "big")
         lines = b"".join(b"key%d\n" % i for i in range(1 << 20))
         reading = lambda pid: (fd_position(pid, big) or 0) > 0
+        # Long enough to hash that it is cut mid-way, short enough to map on
+        # every 32-bit host (qemu-mips has no room for 1 GiB).
+        mapped_size = 1 << 29
         for args, make, busy, out in [
-            (["-f", "2"], lambda: self.sparse("big", 1 << 30), lambda pid: mapped(pid, big),
+            (["-f", "2"], lambda: self.sparse("big", mapped_size), lambda pid: mapped(pid, big),
              line(b"abc", other, [func2])),
-            ([], lambda: self.sparse("big", 1 << 30), lambda pid: mapped(pid, big),
+            ([], lambda: self.sparse("big", mapped_size), lambda pid: mapped(pid, big),
              line(b"abc", other)),
             (["-l", "-f", "3"], lambda: self.file("big", lines), reading, None),
             (["stats", "--json"], lambda: self.file("big", lines), reading, None),
