@@ -3,24 +3,17 @@
 // definition at every length and alignment, reads no byte outside the key,
 // takes bytes as unsigned and zero bytes as ordinary bytes.
 #include <gtest/gtest.h>
-#if !defined(_WIN32)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "guarded.h"
 #include "reference.h"
 
 namespace {
 
-std::vector<unsigned char> Pattern(std::size_t n) {
-  std::vector<unsigned char> v(n);
-  for (std::size_t i = 0; i < n; i++) v[i] = static_cast<unsigned char>(i * 151 + 7);
-  return v;
-}
+using ref::Pattern;
 
 TEST(Contract, EqualsReferenceAtEveryLengthAndAlignment) {
   const std::vector<unsigned char> key = Pattern(300);
@@ -38,25 +31,22 @@ TEST(Contract, ZeroLengthNullKeyGivesZero) {
   for (const ref::Func &f : ref::kFuncs) EXPECT_EQ(f.lib(nullptr, 0), 0U) << f.name;
 }
 
-#if !defined(_WIN32)
+#if defined(HAMHASH_TEST_GUARD_PAGES)
 // Keys flush against pages with no access on either side: reading one byte
 // too many, or one before the key, faults.
 TEST(Contract, ReadsNoByteOutsideTheKey) {
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void *map = mmap(nullptr, 3 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(map, MAP_FAILED);
-  unsigned char *mid = static_cast<unsigned char *>(map) + page;
-  ASSERT_EQ(mprotect(mid, page, PROT_READ | PROT_WRITE), 0);
+  const ref::GuardedPage page;
+  ASSERT_TRUE(page.ok());
   const std::vector<unsigned char> key = Pattern(64);
   for (u_int32_t len = 0; len <= 64; len++) {
-    for (unsigned char *at : {mid, mid + page - len}) {
+    for (unsigned char *at : {page.begin(), page.end() - len}) {
       std::memcpy(at, key.data(), len);
       for (const ref::Func &f : ref::kFuncs)
         EXPECT_EQ(f.lib(at, len), f.reference(key.data(), len))
-            << f.name << " at length " << len << (at == mid ? ", page start" : ", page end");
+            << f.name << " at length " << len
+            << (at == page.begin() ? ", page start" : ", page end");
     }
   }
-  munmap(map, 3 * page);
 }
 #endif
 

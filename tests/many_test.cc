@@ -6,12 +6,6 @@
 // HAMHASH_MANY_PATH can force.
 #include <gtest/gtest.h>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <sys/mman.h>
-#include <unistd.h>
-#define HAMHASH_TEST_MMAP 1
-#endif
-
 #include <hamhash.h>
 
 #include <cstdint>
@@ -19,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "guarded.h"
 #include "reference.h"
 
 namespace {
@@ -102,26 +97,22 @@ TEST(Many, NullKeyOfLengthZero) {
   hamhash_many(__ham_func2, nullptr, nullptr, nullptr, 0);  // n 0 touches no array
 }
 
-#if defined(HAMHASH_TEST_MMAP)
+#if defined(HAMHASH_TEST_GUARD_PAGES)
 // Keys that end at the last byte before a page with no access, and keys
 // that start at the first byte after one: a read outside the key faults.
 TEST(Many, ReadsNoByteOutsideTheKeys) {
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void *map = mmap(nullptr, 3 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(map, MAP_FAILED);
-  unsigned char *mid = static_cast<unsigned char *>(map) + page;
-  ASSERT_EQ(mprotect(mid, page, PROT_READ | PROT_WRITE), 0);
+  const ref::GuardedPage page;
+  ASSERT_TRUE(page.ok());
   std::mt19937 rng(4);
-  const std::vector<unsigned char> key = Random(page, rng);
-  std::memcpy(mid, key.data(), page);
+  const std::vector<unsigned char> key = Random(page.size(), rng);
+  std::memcpy(page.begin(), key.data(), page.size());
   Batch b;
   for (std::size_t len = 0; len <= 300; len++) {
-    b.add(mid, len);
-    b.add(mid + page - len, len);
+    b.add(page.begin(), len);
+    b.add(page.end() - len, len);
   }
-  b.add(mid, page);
+  b.add(page.begin(), page.size());
   ExpectReference(b, "keys against pages with no access");
-  munmap(map, 3 * page);
 }
 #endif
 

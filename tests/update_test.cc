@@ -4,25 +4,17 @@
 // and is not read; no piece is read outside its bytes.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "guarded.h"
 #include "reference.h"
 
 namespace {
 
-std::vector<unsigned char> Pattern(std::size_t n) {
-  std::vector<unsigned char> v(n);
-  for (std::size_t i = 0; i < n; i++) v[i] = static_cast<unsigned char>(i * 151 + 7);
-  return v;
-}
+using ref::Pattern;
 
 // Both pieces of every key up to 64 bytes, for every split point: the
 // lengths where the functions' loops change shape (Duff's entry at len % 8,
@@ -72,20 +64,16 @@ TEST(Update, EmptyPieceReturnsTheRunningValue) {
     for (const ref::Update &u : ref::kUpdates) EXPECT_EQ(u.lib(h, nullptr, 0), h) << u.name;
 }
 
+#if defined(HAMHASH_TEST_GUARD_PAGES)
 // Pages with no access on both sides of one page: a key's first piece ends
 // at that page's last byte and its second starts at the page's first, so a
 // read one byte past the first or one byte before the second faults.  Empty
 // pieces point into the pages with no access.
 TEST(Update, ReadsNoByteOutsideThePieces) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs mmap and mprotect";
-#else
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void *map = mmap(nullptr, 3 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(map, MAP_FAILED);
-  unsigned char *mid = static_cast<unsigned char *>(map) + page;
-  unsigned char *end = mid + page;
-  ASSERT_EQ(mprotect(mid, page, PROT_READ | PROT_WRITE), 0);
+  const ref::GuardedPage page;
+  ASSERT_TRUE(page.ok());
+  unsigned char *mid = page.begin();
+  unsigned char *end = page.end();
   const std::vector<unsigned char> key = Pattern(64);
   for (std::size_t len = 0; len <= key.size(); len++)
     for (std::size_t cut = 0; cut <= len; cut++) {
@@ -100,8 +88,7 @@ TEST(Update, ReadsNoByteOutsideThePieces) {
             << u.name << " of " << len << " bytes cut at " << cut;
       }
     }
-  munmap(map, 3 * page);
-#endif
 }
+#endif
 
 }  // namespace
