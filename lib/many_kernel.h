@@ -112,52 +112,48 @@ constexpr Starts kStarts2 = func2_starts();
 
 // The four steps on a vector of running values h and one byte c per lane;
 // start(pad) is the lane's start in front of pad zero bytes; resume(h, p, len)
-// finishes a key alone from its running value.
-struct Func2 {
+// finishes a key alone from its running value.  Lane holds what the four
+// share: resume() is the function's own update call, and a lane starts
+// from 0, which zero bytes in front leave at 0, or, given a table of
+// starts (__ham_func2's), from the table's entry.
+template <u_int32_t (*update)(u_int32_t, const void *, size_t), const Starts *starts = nullptr>
+struct Lane {
+  static constexpr bool kPadStart = starts != nullptr;
+  static u_int32_t start([[maybe_unused]] u_int32_t pad) {
+    if constexpr (kPadStart) {
+      return starts->at[pad];
+    } else {
+      return 0;
+    }
+  }
+  static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return update(h, p, len); }
+};
+
+struct Func2 : Lane<hamhash_update2, &kStarts2> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, kMul2), V::add(c, V::splat(kAdd2)));
   }
-  static constexpr bool kPadStart = true;
-  static u_int32_t start(u_int32_t pad) { return kStarts2.at[pad]; }
-  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
-    return hamhash_update2(h, p, len);
-  }
 };
 
-struct Func3 {
+struct Func3 : Lane<hamhash_update3> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, 65599U), c);
   }
-  static constexpr bool kPadStart = false;
-  static u_int32_t start(u_int32_t /*pad*/) { return 0; }
-  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
-    return hamhash_update3(h, p, len);
-  }
 };
 
-struct Func4 {
+struct Func4 : Lane<hamhash_update4> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::template shl<5>(h), V::add(h, c));
   }
-  static constexpr bool kPadStart = false;
-  static u_int32_t start(u_int32_t /*pad*/) { return 0; }
-  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
-    return hamhash_update4(h, p, len);
-  }
 };
 
-struct Func5 {
+struct Func5 : Lane<hamhash_update5> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::xor_(V::mul(h, 16777619U), c);
-  }
-  static constexpr bool kPadStart = false;
-  static u_int32_t start(u_int32_t /*pad*/) { return 0; }
-  static u_int32_t resume(u_int32_t h, const void *p, size_t len) {
-    return hamhash_update5(h, p, len);
   }
 };
 
