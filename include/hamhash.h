@@ -4,6 +4,8 @@
  * of hash_ext.h (which it includes, with their contract):
  *
  *   hamhash_version()         the version of the library that runs
+ *   hamhash2() .. 5()         the four functions at the processor's speed
+ *   hamhash_path()            the instruction set those calls run on
  *   hamhash_many()            many keys at once
  *   hamhash_update2() .. 5()  a key in pieces
  *
@@ -31,6 +33,27 @@ extern "C" {
  * with an older header runs with any newer library of the same major.
  */
 HAMHASH_API const char *hamhash_version(void);
+
+/*
+ * hamhashN(key, len) == __ham_funcN(key, len) for every key, on every host,
+ * with ham_hash_fn's shape and contract, so a program may keep one wherever
+ * it keeps one of the four.  Long keys are cut into blocks hashed side by
+ * side and joined with powers of the multiplier (func2 .. func4); only the
+ * key's bytes are read, never a byte outside it, not even within a page.
+ */
+HAMHASH_API u_int32_t hamhash2(const void *key, u_int32_t len);
+HAMHASH_API u_int32_t hamhash3(const void *key, u_int32_t len);
+HAMHASH_API u_int32_t hamhash4(const void *key, u_int32_t len);
+HAMHASH_API u_int32_t hamhash5(const void *key, u_int32_t len);
+
+/*
+ * The name of the path that hamhash2 .. 5, the update calls and
+ * hamhash_many run on: "portable", "sse2", "sse41", "avx2", "avx512" or
+ * "neon".  It is the best the processor has, chosen at the first call;
+ * HAMHASH_PATH=NAME in the environment forces NAME where the processor
+ * runs it (otherwise the best it has runs, and this says which).
+ */
+HAMHASH_API const char *hamhash_path(void);
 
 /*
  * values[i] = fn(keys[i], lens[i]) for every i < n, exactly.
