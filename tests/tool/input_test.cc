@@ -19,7 +19,7 @@
 
 namespace {
 
-using hamhash::kNumFunctions;
+using hamhash_cli::kNumFunctions;
 
 class Input : public ::testing::Test {
  protected:
@@ -73,7 +73,7 @@ std::vector<std::string> Split(const std::string &text) {
 // WholeInput over fd gives the reference's values of content, for every
 // function or only the one numbered only.
 void ExpectValues(int fd, const std::string &content, int only = -1) {
-  hamhash::WholeInput whole;
+  hamhash_cli::WholeInput whole;
   std::string error;
   bool chosen[kNumFunctions];
   for (int f = 0; f < kNumFunctions; f++) chosen[f] = only < 0 || f == only;
@@ -87,7 +87,7 @@ void ExpectValues(int fd, const std::string &content, int only = -1) {
 std::vector<std::string> Lines(int fd, bool *read) {
   std::vector<std::string> got;
   std::string error;
-  *read = hamhash::ReadLines(
+  *read = hamhash_cli::ReadLines(
       fd,
       [&](const std::vector<std::string_view> &batch) {
         got.insert(got.end(), batch.begin(), batch.end());
@@ -125,7 +125,7 @@ TEST_F(Input, LinesStopWhenAsked) {
   const int fd = Open(std::string(1 << 22, '\n'));
   int batches = 0;
   std::string error;
-  EXPECT_TRUE(hamhash::ReadLines(
+  EXPECT_TRUE(hamhash_cli::ReadLines(
       fd, [&](const std::vector<std::string_view> &) { return ++batches < 2; },
       [](std::uint64_t) {}, &error));
   EXPECT_EQ(batches, 2);
@@ -176,7 +176,7 @@ TEST_F(Input, WholeKeyFromAPipe) {
 // report the change and none is killed.
 TEST_F(Input, MappedFileThatShrinks) {
   const int fd = Open(std::string(8 << 20, 'k'));
-  hamhash::WholeInput whole;
+  hamhash_cli::WholeInput whole;
   std::string error;
   ASSERT_TRUE(whole.Read(fd, &error)) << error;
   ASSERT_EQ(truncate(path_.c_str(), 0), 0);
@@ -208,7 +208,7 @@ TEST_F(Input, LinesOfAFileThatShrinks) {
   const int fd = Open(content);
   std::uint64_t lines = 0;
   std::string error;
-  EXPECT_FALSE(hamhash::ReadLines(
+  EXPECT_FALSE(hamhash_cli::ReadLines(
       fd,
       [&](const std::vector<std::string_view> &batch) {
         lines += batch.size();

@@ -7,7 +7,7 @@
 #include "input.h"
 #include "output.h"
 
-namespace hamhash {
+namespace hamhash_cli {
 
 namespace {
 
@@ -138,4 +138,4 @@ int Checker::Finish(std::string_view list, bool read) {
   return mismatched_ != 0 || unreadable_ != 0 || (options_.strict && improper_ != 0) ? 1 : 0;
 }
 
-}  // namespace hamhash
+}  // namespace hamhash_cli

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace hamhash {
+namespace hamhash_cli {
 
 // Reverses the escaping of a result line's name (\n, \r and \\); false when
 // a backslash starts anything else or ends the text.
@@ -57,6 +57,6 @@ class Checker {
   std::string name_;
 };
 
-}  // namespace hamhash
+}  // namespace hamhash_cli
 
 #endif

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace hamhash {
+namespace hamhash_cli {
 
 struct Function {
   const char *name;  // the library's name, as stats and --json print it
@@ -95,6 +95,6 @@ void ForEachChosen(const bool *chosen, int count, bool parallel, const Body &bod
     if (t.joinable()) t.join();
 }
 
-}  // namespace hamhash
+}  // namespace hamhash_cli
 
 #endif

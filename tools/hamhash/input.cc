@@ -20,7 +20,7 @@
 
 #include "functions.h"
 
-namespace hamhash {
+namespace hamhash_cli {
 
 namespace {
 
@@ -206,7 +206,7 @@ bool WholeInput::Hash(const bool *chosen, std::uint32_t *values, std::string *er
   if (map_ == nullptr) return Stream(chosen, values, error);
   bool read[kNumFunctions] = {};  // each written by its own thread
   ForEachChosen(chosen, kNumFunctions, data_.size() >= kParallelKey, [&](int f) {
-    read[f] = Guarded([&] { values[f] = hamhash::Hash(kFunctions[f], data_); });
+    read[f] = Guarded([&] { values[f] = hamhash_cli::Hash(kFunctions[f], data_); });
   });
   for (int f = 0; f < kNumFunctions; f++) {
     if (chosen[f] && !read[f]) {
@@ -363,4 +363,4 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
   return true;
 }
 
-}  // namespace hamhash
+}  // namespace hamhash_cli

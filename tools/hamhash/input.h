@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hamhash {
+namespace hamhash_cli {
 
 // Puts a descriptor that cannot be read or written on each of 0, 1 and 2
 // that is closed, so that no file opened later takes its number: "-" then
@@ -70,6 +70,6 @@ class WholeInput {
 bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
                const std::function<void(std::uint64_t line)> &on_too_long, std::string *error);
 
-}  // namespace hamhash
+}  // namespace hamhash_cli
 
 #endif

@@ -2,8 +2,10 @@
 // hamhash: the key hash values of files, strings and lines, and how the four
 // functions spread a list of keys.
 #include <getopt.h>
-#include <malloc.h>
 #include <unistd.h>
+#ifdef __GLIBC__  // mallopt is glibc's; the BSDs' <malloc.h> is an #error
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +26,8 @@
 
 namespace {
 
-using hamhash::Complain;
-using hamhash::kNumFunctions;
+using hamhash_cli::Complain;
+using hamhash_cli::kNumFunctions;
 
 constexpr int kUsageError = 2;
 // Values of long options that have no short letter.
@@ -98,8 +100,8 @@ const char kHelp[] =
 
 // --help and --version: text on stdout, and success only if it was written.
 int Info(const char *text) {
-  hamhash::Emit(text);
-  return hamhash::FinishOutput() ? 0 : 1;
+  hamhash_cli::Emit(text);
+  return hamhash_cli::FinishOutput() ? 0 : 1;
 }
 
 int Usage(const std::string &msg) {
@@ -113,7 +115,7 @@ int Usage(const std::string &msg) {
 // off: they name the path the program was run by and echo control bytes.
 // Long options have as value their short letter, or one above 255.
 int BadOption(int c, char **argv, const char *shorts, const option *longs) {
-  using hamhash::Quote;
+  using hamhash_cli::Quote;
   const std::string typed = argv[optind - 1];
   // A ':' is never an option letter, though the option string holds some.
   const bool is_long = optopt == 0 || optopt > 255 ||
@@ -161,7 +163,7 @@ struct Printer {
 
   void Print(std::string_view key, std::string_view name) const {
     std::uint32_t values[kNumFunctions];
-    hamhash::Values(key, chosen, values);
+    hamhash_cli::Values(key, chosen, values);
     Print(values, name);
   }
 
@@ -174,7 +176,7 @@ struct Printer {
     for (int f = 0; f < kNumFunctions; f++) {
       if (!chosen[f]) continue;
       columns[f].resize(keys.size());
-      batch.Hash(hamhash::kFunctions[f], columns[f].data());
+      batch.Hash(hamhash_cli::kFunctions[f], columns[f].data());
     }
     std::uint32_t values[kNumFunctions] = {};
     for (std::size_t i = 0; i < keys.size(); i++) {
@@ -185,10 +187,10 @@ struct Printer {
   }
 
   void Print(const std::uint32_t *values, std::string_view name) const {
-    hamhash::EmitLine(values, chosen, decimal, name);
+    hamhash_cli::EmitLine(values, chosen, decimal, name);
   }
 
-  hamhash::Keys batch;
+  hamhash_cli::Keys batch;
   std::vector<std::uint32_t> columns[kNumFunctions];
 };
 
@@ -199,16 +201,16 @@ template <typename Body>
 int ForEachInput(const std::vector<std::string> &names, Body body) {
   int status = 0;
   for (const std::string &name : names) {
-    if (hamhash::OutputFailed()) return 1;
+    if (hamhash_cli::OutputFailed()) return 1;
     std::string error;
-    const int fd = hamhash::OpenInput(name, &error);
+    const int fd = hamhash_cli::OpenInput(name, &error);
     if (fd < 0) {
       Complain(name, error);
       status = 1;
       continue;
     }
     status = std::max(status, body(name, fd));
-    hamhash::CloseInput(fd);
+    hamhash_cli::CloseInput(fd);
   }
   return status;
 }
@@ -220,13 +222,13 @@ template <typename OnBatch>
 int Lines(const std::string &name, int fd, OnBatch on_batch) {
   int status = 0;
   std::string error;
-  const bool read = hamhash::ReadLines(
+  const bool read = hamhash_cli::ReadLines(
       fd,
       [&](const std::vector<std::string_view> &batch) {
-        return on_batch(batch) && !hamhash::OutputFailed();
+        return on_batch(batch) && !hamhash_cli::OutputFailed();
       },
       [&](std::uint64_t line) {
-        Complain(name, "line " + std::to_string(line) + ": " + hamhash::kTooLong);
+        Complain(name, "line " + std::to_string(line) + ": " + hamhash_cli::kTooLong);
         status = 1;
       },
       &error);
@@ -252,7 +254,7 @@ int Stats(int argc, char **argv) {
       buckets = std::strtoul(optarg, &end, 10);
       if (errno != 0 || *optarg < '0' || *optarg > '9' || *end != '\0' || buckets < 2 ||
           buckets > (1UL << 24))
-        return Usage("bad bucket count " + hamhash::Quote(optarg, true) + ": give 2 to 16777216");
+        return Usage("bad bucket count " + hamhash_cli::Quote(optarg, true) + ": give 2 to 16777216");
     } else if (c == kJsonOpt) {
       json = true;
     } else if (c == 'h') {
@@ -264,14 +266,14 @@ int Stats(int argc, char **argv) {
   std::vector<std::string> names(argv + optind, argv + argc);
   if (names.empty()) names.emplace_back("-");
 
-  std::unique_ptr<hamhash::Stats> table;
+  std::unique_ptr<hamhash_cli::Stats> table;
   try {
-    table = std::make_unique<hamhash::Stats>(static_cast<std::uint32_t>(buckets));
+    table = std::make_unique<hamhash_cli::Stats>(static_cast<std::uint32_t>(buckets));
   } catch (const std::bad_alloc &) {
     Complain("not enough memory for " + std::to_string(buckets) + " buckets");
     return 1;
   }
-  hamhash::Stats &stats = *table;
+  hamhash_cli::Stats &stats = *table;
   const bool progress = isatty(STDERR_FILENO) != 0;
   std::uint64_t shown = 0;
   bool full = false;  // no memory left for more keys: the figures cannot be had
@@ -286,17 +288,17 @@ int Stats(int argc, char **argv) {
       }
       if (progress && stats.keys() >= shown + 1000000) {
         shown = stats.keys();
-        hamhash::Progress(std::to_string(shown) + " keys");
+        hamhash_cli::Progress(std::to_string(shown) + " keys");
       }
       return true;
     });
   });
-  hamhash::EndProgress();
+  hamhash_cli::EndProgress();
   if (full) return 1;
-  const std::vector<hamhash::Spread> spread = stats.Finish();
+  const std::vector<hamhash_cli::Spread> spread = stats.Finish();
   const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
                                 : FormatTable(stats.keys(), stats.buckets(), spread);
-  if (!hamhash::Emit(text) || !hamhash::FinishOutput()) status = 1;
+  if (!hamhash_cli::Emit(text) || !hamhash_cli::FinishOutput()) status = 1;
   return status;
 }
 
@@ -320,7 +322,7 @@ int Main(int argc, char **argv) {
   bool strings = false;
   bool lines = false;
   bool check = false;
-  hamhash::CheckOptions checking;
+  hamhash_cli::CheckOptions checking;
   checking.chosen = printer.chosen;
   const char *check_only = nullptr;  // an option that needs --check
   static const char kShort[] = ":f:dslch";
@@ -328,7 +330,7 @@ int Main(int argc, char **argv) {
     switch (c) {
       case 'f':
         if (!ParseFunctions(optarg, printer.chosen))
-          return Usage("bad function list " + hamhash::Quote(optarg, true) +
+          return Usage("bad function list " + hamhash_cli::Quote(optarg, true) +
                        ": give 2, 3, 4, 5, a comma list of them, or all");
         break;
       case 'd':
@@ -358,7 +360,7 @@ int Main(int argc, char **argv) {
       case 'h':
         return Info(kHelp);
       case kVersionOpt:
-        return Info("hamhash " HAMHASH_VERSION "\n");
+        return Info("hamhash " HAMHASH_VERSION_STRING "\n");
       default:
         return BadOption(c, argv, kShort, kLong);
     }
@@ -376,7 +378,7 @@ int Main(int argc, char **argv) {
     checking.strings = strings;
     if (operands.empty()) operands.emplace_back("-");
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
-      hamhash::Checker checker(checking, fd);
+      hamhash_cli::Checker checker(checking, fd);
       const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
         for (std::string_view line : batch) checker.Line(line);
         return true;
@@ -394,7 +396,7 @@ int Main(int argc, char **argv) {
           printer.PrintKeys(batch);
           return true;
         });
-      hamhash::WholeInput whole;
+      hamhash_cli::WholeInput whole;
       std::uint32_t values[kNumFunctions] = {};
       std::string error;
       if (!whole.Read(fd, &error) || !whole.Hash(printer.chosen, values, &error)) {
@@ -405,13 +407,13 @@ int Main(int argc, char **argv) {
       return 0;
     });
   }
-  return hamhash::FinishOutput() ? status : 1;
+  return hamhash_cli::FinishOutput() ? status : 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  hamhash::ReserveStandardDescriptors();
+  hamhash_cli::ReserveStandardDescriptors();
 #ifdef M_ARENA_MAX
   // One malloc arena for every thread: glibc's arena for each new thread
   // reserves 128 MiB of address space, which under a limit on it (ulimit

@@ -14,7 +14,7 @@
 
 #include "functions.h"
 
-namespace hamhash {
+namespace hamhash_cli {
 
 namespace {
 
@@ -300,4 +300,4 @@ void EndProgress() {
   progress_shown = false;
 }
 
-}  // namespace hamhash
+}  // namespace hamhash_cli

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace hamhash {
+namespace hamhash_cli {
 
 // A result line: the chosen values, hex (8 digits) or decimal, one space
 // apart, then two spaces and the name.  A name with a newline, carriage
@@ -56,6 +56,6 @@ void Complain(std::string_view name, const std::string &msg);
 void Progress(const std::string &text);
 void EndProgress();
 
-}  // namespace hamhash
+}  // namespace hamhash_cli
 
 #endif

@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-namespace hamhash {
+namespace hamhash_cli {
 
 namespace {
 
@@ -238,4 +238,4 @@ std::string FormatJson(std::uint64_t keys, std::uint32_t buckets, const std::vec
   return out + "]}\n";
 }
 
-}  // namespace hamhash
+}  // namespace hamhash_cli

@@ -12,7 +12,7 @@
 
 #include "functions.h"
 
-namespace hamhash {
+namespace hamhash_cli {
 
 struct Spread {
   const char *name;
@@ -66,6 +66,6 @@ std::string FormatTable(std::uint64_t keys, std::uint32_t buckets, const std::ve
 // One JSON object with the same figures.
 std::string FormatJson(std::uint64_t keys, std::uint32_t buckets, const std::vector<Spread> &s);
 
-}  // namespace hamhash
+}  // namespace hamhash_cli
 
 #endif
