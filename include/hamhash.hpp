@@ -13,13 +13,17 @@
  * has their contract).  The string_view forms are constexpr: evaluated as a
  * constant they apply each function's per-byte step below, so a value can
  * be a case label, a static_assert or a table built by the compiler; at run
- * time every form calls the library's function.
+ * time every form calls the library's fast hamhash2 .. hamhash5 (hamhash.h).
  *
  * The length is a std::size_t here and never truncated: a key longer than
  * 4294967295 bytes, the longest the 32-bit length can describe, throws
  * std::length_error (and is not a constant expression).  That is the one
  * exception, which is why the hashers are not noexcept.  The updateN forms
  * take pieces of any length, as hamhash.h's calls do, and throw nothing.
+ *
+ * Built without exceptions (-fno-exceptions), the header compiles as well,
+ * and each spot that would throw calls std::abort() instead: a length is
+ * still never truncated, and no wrong value is ever returned.
  *
  * The hashers return the 32-bit value as a std::size_t and are transparent:
  * with std::equal_to<> a C++20 container keyed by std::string finds a
@@ -35,6 +39,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -54,6 +59,17 @@ constexpr bool constant_evaluated() noexcept {
 #endif
 }
 
+// The one error of the front.  Without exceptions nothing can report it,
+// and going on would truncate a length or write past the values.
+[[noreturn]] inline void length_error(const char *what) {
+#if defined(__cpp_exceptions) || defined(_CPPUNWIND)
+  throw std::length_error(what);
+#else
+  (void)what;
+  std::abort();
+#endif
+}
+
 // The length as the library takes it.  A template, so that where
 // std::size_t has only 32 bits the comparison, which could never be true
 // there (and would be warned about), is not even instantiated.
@@ -61,7 +77,7 @@ template <class Size>
 constexpr u_int32_t checked_length(Size len) {
   if constexpr (std::numeric_limits<Size>::max() > 0xffffffffU) {
     if (len > 0xffffffffU) {
-      throw std::length_error("hamhash: key longer than 4294967295 bytes");
+      length_error("hamhash: key longer than 4294967295 bytes");
     }
   }
   return static_cast<u_int32_t>(len);
@@ -114,62 +130,22 @@ struct hasher {
   constexpr std::size_t operator()(std::string_view key) const { return F(key); }
 };
 
-}  // namespace detail
+// Does a range whose elements are Key lend bytes that outlive the element:
+// a reference into the range, or a view or pointer of bytes kept
+// elsewhere?  A key made by the range (a std::string by value) is gone by
+// the next one.
+template <class Key, class Plain = std::remove_cv_t<std::remove_reference_t<Key>>>
+constexpr bool lends_bytes = std::is_lvalue_reference_v<Key> ||
+                             std::is_same_v<Plain, std::string_view> || std::is_pointer_v<Plain>;
 
-constexpr std::uint32_t func2(std::string_view key) {
-  return detail::value<__ham_func2, detail::step2>(key);
-}
-constexpr std::uint32_t func3(std::string_view key) {
-  return detail::value<__ham_func3, detail::step3>(key);
-}
-constexpr std::uint32_t func4(std::string_view key) {
-  return detail::value<__ham_func4, detail::step4>(key);
-}
-constexpr std::uint32_t func5(std::string_view key) {
-  return detail::value<__ham_func5, detail::step5>(key);
-}
-
-// Raw bytes: key must point to len readable bytes (it may be null when len
-// is 0).  Run time only.
-inline std::uint32_t func2(const void *key, std::size_t len) {
-  return __ham_func2(key, detail::checked_length(len));
-}
-inline std::uint32_t func3(const void *key, std::size_t len) {
-  return __ham_func3(key, detail::checked_length(len));
-}
-inline std::uint32_t func4(const void *key, std::size_t len) {
-  return __ham_func4(key, detail::checked_length(len));
-}
-inline std::uint32_t func5(const void *key, std::size_t len) {
-  return __ham_func5(key, detail::checked_length(len));
-}
-
-using hash2 = detail::hasher<func2>;
-using hash3 = detail::hasher<func3>;
-using hash4 = detail::hasher<func4>;
-using hash5 = detail::hasher<func5>;
-
-// Many keys at once: values[i] = fn(keys[i]) for every key, through
-// hamhash_many (hamhash.h), fastest for __ham_func2 .. __ham_func5.  keys is
-// a range (read twice) of anything that converts to std::string_view, values
-// a range of std::uint32_t with room for as many.  Throws
-// std::length_error, before any value is written, for a key longer than
-// 4294967295 bytes or fewer values than keys.
-template <class Keys, class Values>
-void many(ham_hash_fn fn, const Keys &keys, Values &&values) {
-  if (std::size(values) < std::size(keys)) {
-    throw std::length_error("hamhash: fewer values than keys");
-  }
-  for (const auto &key : keys) {
-    detail::checked_length(std::string_view(key).size());
-  }
-  // 64 keys at a time, on the stack; zeroed, as compilers cannot see that
-  // the call reads only the n set.
+// hamhash_many over keys whose bytes stay put, 64 at a time from the stack;
+// zeroed, as compilers cannot see that the call reads only the n set.
+template <class Keys, class Out>
+void many_lent(ham_hash_fn fn, const Keys &keys, Out out) {
   constexpr std::size_t kChunk = 64;
   std::array<const void *, kChunk> data{};
   std::array<u_int32_t, kChunk> lens{};
   std::array<u_int32_t, kChunk> chunk;
-  auto out = std::begin(values);
   std::size_t n = 0;
   const auto flush = [&] {
     hamhash_many(fn, data.data(), lens.data(), chunk.data(), n);
@@ -187,6 +163,69 @@ void many(ham_hash_fn fn, const Keys &keys, Values &&values) {
     }
   }
   flush();
+}
+
+}  // namespace detail
+
+constexpr std::uint32_t func2(std::string_view key) {
+  return detail::value<hamhash2, detail::step2>(key);
+}
+constexpr std::uint32_t func3(std::string_view key) {
+  return detail::value<hamhash3, detail::step3>(key);
+}
+constexpr std::uint32_t func4(std::string_view key) {
+  return detail::value<hamhash4, detail::step4>(key);
+}
+constexpr std::uint32_t func5(std::string_view key) {
+  return detail::value<hamhash5, detail::step5>(key);
+}
+
+// Raw bytes: key must point to len readable bytes (it may be null when len
+// is 0).  Run time only.
+inline std::uint32_t func2(const void *key, std::size_t len) {
+  return hamhash2(key, detail::checked_length(len));
+}
+inline std::uint32_t func3(const void *key, std::size_t len) {
+  return hamhash3(key, detail::checked_length(len));
+}
+inline std::uint32_t func4(const void *key, std::size_t len) {
+  return hamhash4(key, detail::checked_length(len));
+}
+inline std::uint32_t func5(const void *key, std::size_t len) {
+  return hamhash5(key, detail::checked_length(len));
+}
+
+using hash2 = detail::hasher<func2>;
+using hash3 = detail::hasher<func3>;
+using hash4 = detail::hasher<func4>;
+using hash5 = detail::hasher<func5>;
+
+// Many keys at once: values[i] = fn(keys[i]) for every key, through
+// hamhash_many (hamhash.h), fastest for __ham_func2 .. __ham_func5 and
+// hamhash2 .. hamhash5.  keys is a range (read twice) of anything that
+// converts to std::string_view, values a range of std::uint32_t with room
+// for as many.  A range that makes each key as it goes (a view yielding
+// std::string temporaries, say) is hashed one key at a time, while each
+// key lives.  Throws std::length_error, before any value is written, for a
+// key longer than 4294967295 bytes or fewer values than keys.
+template <class Keys, class Values>
+void many(ham_hash_fn fn, const Keys &keys, Values &&values) {
+  if (std::size(values) < std::size(keys)) {
+    detail::length_error("hamhash: fewer values than keys");
+  }
+  for (const auto &key : keys) {
+    detail::checked_length(std::string_view(key).size());
+  }
+  if constexpr (detail::lends_bytes<decltype(*std::begin(keys))>) {
+    detail::many_lent(fn, keys, std::begin(values));
+  } else {
+    auto out = std::begin(values);
+    for (const auto &key : keys) {
+      const std::string_view k(key);
+      *out = fn(k.data(), static_cast<u_int32_t>(k.size()));
+      ++out;
+    }
+  }
 }
 
 // A key in pieces (hamhash.h): updateN(h, piece) continues funcN from the

@@ -15,6 +15,9 @@
 #include <cstring>
 #include <hamhash.hpp>
 #include <iterator>
+#if __cplusplus >= 202002L
+#include <ranges>
+#endif
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -156,6 +159,33 @@ TEST(Front, ManyGivesEachKeysValue) {
   std::uint32_t two[2];
   EXPECT_THROW(hamhash::many(__ham_func5, views, two), std::length_error);
 }
+
+#ifdef __cpp_lib_ranges
+// Ranges that make their keys as they go: a key yielded as a temporary
+// std::string is gone before a batch of them could be hashed.  Keys long
+// enough to live on the heap, so that a freed one's bytes are reused.
+TEST(Front, ManyOverViewsGivesEachKeysValue) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < 100; i++)
+    keys.push_back(std::string(20 + i % 50, static_cast<char>('a' + i % 26)) + std::to_string(i));
+  const auto copies = keys | std::views::transform([](const std::string &s) { return s; });
+  const auto views = keys | std::views::transform([](const std::string &s) {
+                       return std::string_view(s);
+                     });
+  const auto pointers = keys | std::views::transform([](const std::string &s) { return s.c_str(); });
+  for (const Front &f : kFronts) {
+    std::vector<std::uint32_t> want;
+    for (const std::string &k : keys) want.push_back(f.key(k));
+    std::vector<std::uint32_t> got(keys.size());
+    hamhash::many(f.lib, copies, got);
+    EXPECT_EQ(got, want) << f.name << " over copies";
+    hamhash::many(f.lib, views, got);
+    EXPECT_EQ(got, want) << f.name << " over string_views";
+    hamhash::many(f.lib, pointers, got);
+    EXPECT_EQ(got, want) << f.name << " over C strings";
+  }
+}
+#endif
 
 struct Updater {
   const char *name;
