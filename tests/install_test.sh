@@ -7,7 +7,7 @@
 # every installed version must agree.
 set -euo pipefail
 # The flags the library was built with (a sanitizer's, say) go to both.
-build=$1 work=$2 cc=$3 cxx=$4 tools=$5 cflags=${6:-} cxxflags=${7:-}
+build=$1 work=$2 cc=$3 cxx=$4 tools=$5 cflags=${6:-} cxxflags=${7:-} pages=${8:-ON}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
@@ -20,6 +20,10 @@ flags=$(pkg-config --cflags --libs hamhash) flags=${flags% }  # it ends in a bla
 want="-I$prefix/include/hamhash -L$prefix/${libdir#"$prefix"/} -lhamhash"
 [ "$flags" = "$want" ] && [ -d "$libdir" ] && [[ $libdir != *..* ]] ||
   { echo "pkg-config gives '$flags' (libdir $libdir), want '$want'"; exit 1; }
+# A static link says so, as Windows needs: the header must not import from the DLL.
+flags=$(pkg-config --static --cflags hamhash) flags=${flags% }
+[ "$flags" = "-I$prefix/include/hamhash -DHAMHASH_STATIC" ] ||
+  { echo "pkg-config --static --cflags gives '$flags', want -DHAMHASH_STATIC too"; exit 1; }
 # shellcheck disable=SC2046,SC2086  # the flags are meant to split
 "$cc" $cflags -o "$work/c_consumer" "$here/consumer/consumer.c" $(pkg-config --cflags --libs hamhash) \
   -Wl,-rpath,"$libdir"
@@ -42,7 +46,7 @@ if [ "$tools" = ON ]; then
   got=$("$prefix/bin/hamhash" -f 5 -s abc)
   [ "$got" = "84f09160  abc" ] || { echo "installed hamhash printed '$got'"; exit 1; }
 fi
-if command -v man >/dev/null; then
+if [ "$pages" = ON ] && command -v man >/dev/null; then
   for page in hamhash __ham_func2 __ham_func3 __ham_func4 __ham_func5 hamhash_many \
     hamhash_update2 hamhash_update5 hamhash_version; do
     [ "$page" = hamhash ] && [ "$tools" != ON ] && continue

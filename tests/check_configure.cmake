@@ -1,0 +1,75 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# How hamhash configures where it is the project and where it is another's
+# subproject (tests/parent).  cmake -P with SOURCE, WORK, GENERATOR, CC, CXX
+# and CASE:
+#   build_type  no build type given: Release, in the cache; one given empty
+#               stays empty
+#   subproject  the parent configures, builds, runs its program and installs
+#               the library alone: no command, no pages, no docs, and its
+#               own CPack untouched
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN}\nfailed (${rc}):\n${out}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+# configure DIR SOURCE ARGS...: a fresh build folder, the test's compilers.
+function(configure dir source)
+  file(REMOVE_RECURSE ${dir})
+  run(${CMAKE_COMMAND} -S ${source} -B ${dir} -G ${GENERATOR} -DCMAKE_C_COMPILER=${CC}
+      -DCMAKE_CXX_COMPILER=${CXX} ${ARGN})
+endfunction()
+
+function(cached dir name var)
+  file(STRINGS ${dir}/CMakeCache.txt line REGEX "^${name}:[A-Z]+=")
+  string(REGEX REPLACE "^[^=]*=" "" value "${line}")
+  set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+
+set(ENV{CMAKE_BUILD_TYPE})
+if(CASE STREQUAL "build_type")
+  foreach(given IN ITEMS "none" "")
+    set(args -DHAMHASH_BUILD_TESTS=OFF)
+    set(want Release)
+    if(NOT given STREQUAL "none")
+      list(APPEND args "-DCMAKE_BUILD_TYPE=${given}")
+      set(want "${given}")
+    endif()
+    configure(${WORK}/top ${SOURCE} ${args})
+    cached(${WORK}/top CMAKE_BUILD_TYPE type)
+    if(NOT type STREQUAL want)
+      message(FATAL_ERROR "build type '${given}' configured as '${type}', want '${want}'")
+    endif()
+  endforeach()
+  message(STATUS "no build type gives Release; an empty one stays empty")
+elseif(CASE STREQUAL "subproject")
+  configure(${WORK}/parent ${SOURCE}/tests/parent -DHAMHASH_SOURCE_DIR=${SOURCE})
+  cached(${WORK}/parent CMAKE_BUILD_TYPE type)
+  if(NOT type STREQUAL "")
+    message(FATAL_ERROR "hamhash gave its parent the build type '${type}'")
+  endif()
+  run(${CMAKE_COMMAND} --build ${WORK}/parent)
+  run(${WORK}/parent/parent)
+  if(NOT out STREQUAL "3025f862\n")
+    message(FATAL_ERROR "the parent's program printed '${out}', want 3025f862")
+  endif()
+  if(EXISTS ${WORK}/parent/hamhash/tools/hamhash/hamhash)
+    message(FATAL_ERROR "the hamhash command was built for the parent")
+  endif()
+  file(STRINGS ${WORK}/parent/CPackConfig.cmake name REGEX "CPACK_PACKAGE_NAME ")
+  if(NOT name MATCHES "\"hamhash_parent\"")
+    message(FATAL_ERROR "the parent's CPack was changed: ${name}")
+  endif()
+  file(REMOVE_RECURSE ${WORK}/prefix)
+  run(${CMAKE_COMMAND} --install ${WORK}/parent --prefix ${WORK}/prefix)
+  file(GLOB_RECURSE installed RELATIVE ${WORK}/prefix ${WORK}/prefix/*)
+  list(FILTER installed INCLUDE REGEX "(^|/)(man|doc|bin/hamhash)(/|$)")
+  if(installed)
+    message(FATAL_ERROR "the parent installed hamhash's own: ${installed}")
+  endif()
+  message(STATUS "the parent builds, runs and installs hamhash's library alone")
+else()
+  message(FATAL_ERROR "unknown CASE '${CASE}'")
+endif()
