@@ -31,9 +31,16 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libhamhash${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # CPack copies control files with their mode, which is the checkout's umask:
 # a copy of fixed mode keeps the package the same from any checkout.
+# The trigger runs ldconfig, so the package needs no maintainer script.  The
+# symbols file gives each call the version that brought it, so that a
+# program depends on the oldest library it runs with.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/triggers debian/triggers COPYONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/symbols debian/symbols @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers
+    ${PROJECT_BINARY_DIR}/debian/symbols)
+set(CPACK_DEBIAN_RUNTIME_MULTI_ARCH same)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "key hash functions of a hash access method
 The four fixed 32-bit key hash functions __ham_func2 to __ham_func5 of a
@@ -42,6 +49,9 @@ This package holds the shared library.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libhamhash-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+# Its files outside the library folder (headers, pages, docs) are the same
+# bytes on every architecture, so two of them install side by side.
+set(CPACK_DEBIAN_DEVELOPMENT_MULTI_ARCH same)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "key hash functions of a hash access method - development files
 The four fixed 32-bit key hash functions __ham_func2 to __ham_func5 of a
@@ -51,6 +61,8 @@ package, the pkg-config file and the manual pages.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME hamhash)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+# A command: any architecture's serves a package that depends on it.
+set(CPACK_DEBIAN_TOOLS_MULTI_ARCH foreign)
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION
     "print or check the key hash values of files, strings and lines
 The hamhash command prints the values of the four key hash functions of a
@@ -83,6 +95,19 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${c}_PACKAGE_NAME}
           COMPONENT ${component})
 endforeach()
+
+# What CPack cannot write into a package, deb_finish.cmake does after it:
+# Multi-Arch (CPACK_DEBIAN_<COMPONENT>_MULTI_ARCH, for any component), no
+# ldconfig scripts, and the right Installed-Size.
+set(CPACK_HAMHASH_MULTI_ARCH "")
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+  string(TOUPPER ${component} c)
+  if(CPACK_DEBIAN_${c}_MULTI_ARCH)
+    list(APPEND CPACK_HAMHASH_MULTI_ARCH
+         "${CPACK_DEBIAN_${c}_PACKAGE_NAME}=${CPACK_DEBIAN_${c}_MULTI_ARCH}")
+  endif()
+endforeach()
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_finish.cmake)
 
 # Is the source a git checkout of its own?  (In an unpacked tarball, git
 # would answer for whatever repository encloses it.)
