@@ -2,8 +2,8 @@
 // Many threads hash the same shared keys at once; each checks every value.
 // Run under ThreadSanitizer it shows the functions share no state, and that
 // hamhash_many's choice of path, made by the first calls of a process, is
-// safe when they come from many threads at once.  (Only in the statically
-// linked suite: qemu-i386 hangs starting threads in the shared one.)
+// safe when they come from many threads at once; in the static and in the
+// shared library's suite, as programs link either.
 #include <gtest/gtest.h>
 #include <hamhash.h>
 
