@@ -15,9 +15,6 @@
 #include <cstring>
 #include <hamhash.hpp>
 #include <iterator>
-#if __cplusplus >= 202002L
-#include <ranges>
-#endif
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -160,32 +157,51 @@ TEST(Front, ManyGivesEachKeysValue) {
   EXPECT_THROW(hamhash::many(__ham_func5, views, two), std::length_error);
 }
 
-#ifdef __cpp_lib_ranges
-// Ranges that make their keys as they go: a key yielded as a temporary
-// std::string is gone before a batch of them could be hashed.  Keys long
+// A range that makes each key as it is read, as std::views::transform does
+// (that view itself is left out: clang 14 cannot compile libstdc++ 12's
+// <ranges>): its elements are values, not references into it.
+template <class Make>
+struct MadeKeys {
+  const std::vector<std::string> *keys;
+  Make make;
+  struct iterator {
+    const MadeKeys *range;
+    std::size_t i;
+    auto operator*() const { return range->make((*range->keys)[i]); }
+    iterator &operator++() { return ++i, *this; }
+    bool operator!=(const iterator &other) const { return i != other.i; }
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, keys->size()}; }
+  std::size_t size() const { return keys->size(); }
+};
+template <class Make>
+MadeKeys<Make> Made(const std::vector<std::string> &keys, Make make) {
+  return {&keys, make};
+}
+
+// A key made as a std::string is gone before a batch of them could be
+// hashed; views and pointers of bytes kept elsewhere outlive it.  Keys long
 // enough to live on the heap, so that a freed one's bytes are reused.
-TEST(Front, ManyOverViewsGivesEachKeysValue) {
+TEST(Front, ManyOverKeysMadeAsTheRangeGoes) {
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < 100; i++)
     keys.push_back(std::string(20 + i % 50, static_cast<char>('a' + i % 26)) + std::to_string(i));
-  const auto copies = keys | std::views::transform([](const std::string &s) { return s; });
-  const auto views = keys | std::views::transform([](const std::string &s) {
-                       return std::string_view(s);
-                     });
-  const auto pointers = keys | std::views::transform([](const std::string &s) { return s.c_str(); });
+  const auto copies = Made(keys, [](const std::string &s) { return s; });
+  const auto views = Made(keys, [](const std::string &s) { return std::string_view(s); });
+  const auto pointers = Made(keys, [](const std::string &s) { return s.c_str(); });
   for (const Front &f : kFronts) {
     std::vector<std::uint32_t> want;
     for (const std::string &k : keys) want.push_back(f.key(k));
     std::vector<std::uint32_t> got(keys.size());
     hamhash::many(f.lib, copies, got);
-    EXPECT_EQ(got, want) << f.name << " over copies";
+    EXPECT_EQ(got, want) << f.name << " over std::string values";
     hamhash::many(f.lib, views, got);
-    EXPECT_EQ(got, want) << f.name << " over string_views";
+    EXPECT_EQ(got, want) << f.name << " over std::string_view values";
     hamhash::many(f.lib, pointers, got);
     EXPECT_EQ(got, want) << f.name << " over C strings";
   }
 }
-#endif
 
 struct Updater {
   const char *name;
