@@ -29,11 +29,11 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libhamhash${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-# CPack copies control files with their mode, which is the checkout's umask:
-# a copy of fixed mode keeps the package the same from any checkout.
 # The trigger runs ldconfig, so the package needs no maintainer script.  The
 # symbols file gives each call the version that brought it, so that a
 # program depends on the oldest library it runs with.
+# CPack copies control files with their mode, which is the checkout's umask:
+# a copy of fixed mode keeps the package the same from any checkout.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/triggers debian/triggers COPYONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/symbols debian/symbols @ONLY
