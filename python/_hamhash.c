@@ -17,9 +17,10 @@
 /* Below this many bytes, holding on to the GIL costs less than releasing
  * it (hashlib's threshold). */
 #define GIL_MINSIZE 2048
-/* Keys per call of hamhash_many: the pointer, length and view arrays of a
- * batch stay this size, whatever the number of keys. */
-#define CHUNK 512
+/* Keys per call of hamhash_many, and views of objects other than bytes
+ * held at once: a call's arrays stay this size, whatever its keys. */
+#define CHUNK 4096
+#define VIEWS 256
 
 /* array('I') holds C unsigned ints, the values' type. */
 _Static_assert(sizeof(unsigned int) == sizeof(u_int32_t), "unsigned int is not 32 bits");
@@ -29,6 +30,9 @@ typedef u_int32_t (*update_fn)(u_int32_t h, const void *data, size_t len);
 static const ham_hash_fn funcs[4] = {hamhash2, hamhash3, hamhash4, hamhash5};
 static const update_fn updates[4] = {hamhash_update2, hamhash_update3, hamhash_update4,
                                      hamhash_update5};
+/* What hamhash_many takes to run its vector lanes (for any other function
+ * it calls the function once per key). */
+static const ham_hash_fn batch_funcs[4] = {__ham_func2, __ham_func3, __ham_func4, __ham_func5};
 static const char *const names[4] = {"ham2", "ham3", "ham4", "ham5"};
 /* hamhash.func2 .. func5, which many() takes for 2 .. 5. */
 static PyObject *func_objects[4];
@@ -322,22 +326,39 @@ static int func_index(PyObject *func) {
   return (int)n - 2;
 }
 
-static int overlaps(const Py_buffer *a, const Py_buffer *b) {
-  const char *p = a->buf, *q = b->buf;
-  return a->len > 0 && b->len > 0 && p < q + b->len && q < p + a->len;
+static int overlaps(const void *a, Py_ssize_t alen, const void *b, Py_ssize_t blen) {
+  const char *p = a, *q = b;
+  return alen > 0 && blen > 0 && p < q + blen && q < p + alen;
 }
 
-/* A batch of keys for hamhash_many, gathered CHUNK at a time. */
+/* A batch of keys for hamhash_many, gathered up to cap at a time. */
 typedef struct {
   int f;
   u_int32_t *values; /* where key 0 of the batch goes */
-  size_t n, bytes;
-  const void *keys[CHUNK];
-  u_int32_t lens[CHUNK];
+  size_t n, cap, bytes;
+  const void **keys;
+  u_int32_t *lens;
 } Batch;
 
+/* A batch for n keys, its arrays in the same block (PyMem_Free frees it). */
+static Batch *batch_new(int f, void *values, Py_ssize_t n) {
+  size_t cap = n < 1 ? 1 : n < CHUNK ? (size_t)n : CHUNK;
+  Batch *b = PyMem_Malloc(sizeof *b + cap * (sizeof *b->keys + sizeof *b->lens));
+  if (!b) {
+    PyErr_NoMemory();
+    return NULL;
+  }
+  b->f = f;
+  b->values = values;
+  b->n = b->bytes = 0;
+  b->cap = cap;
+  b->keys = (const void **)(b + 1);
+  b->lens = (u_int32_t *)(b->keys + cap);
+  return b;
+}
+
 static void batch_run(Batch *b) {
-  hamhash_many(funcs[b->f], b->keys, b->lens, b->values, b->n);
+  hamhash_many(batch_funcs[b->f], b->keys, b->lens, b->values, b->n);
   b->values += b->n;
   b->n = b->bytes = 0;
 }
@@ -354,7 +375,7 @@ static int batch_add(Batch *b, const void *key, size_t len) {
   b->lens[b->n] = (u_int32_t)len;
   b->n++;
   b->bytes += len;
-  return b->n == CHUNK;
+  return b->n == b->cap;
 }
 
 static int batch_wants_threads(const Batch *b) {
@@ -401,10 +422,10 @@ static int values_buffer(PyObject *out, Py_ssize_t n, Py_buffer *view, PyObject 
 /* many(func, keys): the keys are Python objects, so each batch is gathered
  * with the GIL held and the objects kept alive by their views. */
 static PyObject *many_list(int f, PyObject *keys, PyObject *out) {
-  PyObject *seq, *result = NULL;
+  PyObject *seq, *result = NULL, **held;
   Py_buffer values, *views;
   Batch *b;
-  Py_ssize_t n, i = 0, j, taken;
+  Py_ssize_t n, i = 0, j, nheld, nviews;
   /* Iterating bytes would give ints: a buffer here lacks its offsets. */
   if (PyUnicode_Check(keys) || PyObject_CheckBuffer(keys)) {
     PyErr_SetString(PyExc_TypeError,
@@ -415,32 +436,45 @@ static PyObject *many_list(int f, PyObject *keys, PyObject *out) {
   seq = PySequence_Fast(keys, "keys must be an iterable of bytes-like objects");
   if (!seq) return NULL;
   n = PySequence_Fast_GET_SIZE(seq);
-  b = PyMem_Malloc(sizeof *b);
-  views = PyMem_Malloc(CHUNK * sizeof *views);
-  if (!b || !views) {
-    PyErr_NoMemory();
+  if (values_buffer(out, n, &values, &result) < 0) {
+    Py_DECREF(seq);
+    return NULL;
+  }
+  b = batch_new(f, values.buf, n);
+  held = b ? PyMem_Malloc(b->cap * sizeof *held) : NULL;
+  views = held ? PyMem_Malloc((b->cap < VIEWS ? b->cap : VIEWS) * sizeof *views) : NULL;
+  if (!views) {
+    if (b) PyErr_NoMemory();
     goto done;
   }
-  if (values_buffer(out, n, &values, &result) < 0) goto done;
-  b->f = f;
-  b->values = values.buf;
-  b->n = b->bytes = 0;
   while (i < n) {
+    int full = 0;
     /* Another thread may change the list while a batch runs. */
     if (PySequence_Fast_GET_SIZE(seq) != n) {
       PyErr_SetString(PyExc_RuntimeError, "keys changed size during many()");
       break;
     }
-    for (taken = 0; i < n;) {
-      Py_buffer *v = &views[taken];
-      if (get_bytes(PySequence_Fast_GET_ITEM(seq, i), v, PyBUF_SIMPLE) < 0) break;
-      taken++;
-      i++;
-      if (overlaps(v, &values)) {
+    /* Each key's object stays alive, through a reference or a view, until
+     * its batch has run without the GIL. */
+    for (nheld = nviews = 0; i < n && !full; i++) {
+      PyObject *key = PySequence_Fast_GET_ITEM(seq, i);
+      const char *p;
+      Py_ssize_t len;
+      if (PyBytes_CheckExact(key)) {
+        held[nheld++] = Py_NewRef(key);
+        p = PyBytes_AS_STRING(key);
+        len = PyBytes_GET_SIZE(key);
+      } else {
+        if (get_bytes(key, &views[nviews], PyBUF_SIMPLE) < 0) break;
+        p = views[nviews].buf;
+        len = views[nviews++].len;
+      }
+      if (overlaps(p, len, values.buf, values.len)) {
         PyErr_SetString(PyExc_ValueError, "out overlaps a key");
         break;
       }
-      if (batch_add(b, v->buf, (size_t)v->len) || taken == CHUNK) break;
+      full = batch_add(b, p, (size_t)len) || (size_t)(nheld + nviews) == b->cap ||
+             nviews == VIEWS;
     }
     if (!PyErr_Occurred()) {
       if (batch_wants_threads(b)) {
@@ -451,14 +485,16 @@ static PyObject *many_list(int f, PyObject *keys, PyObject *out) {
         batch_run(b);
       }
     }
-    for (j = 0; j < taken; j++) PyBuffer_Release(&views[j]);
+    for (j = 0; j < nheld; j++) Py_DECREF(held[j]);
+    for (j = 0; j < nviews; j++) PyBuffer_Release(&views[j]);
     if (PyErr_Occurred()) break;
   }
-  PyBuffer_Release(&values);
-  if (PyErr_Occurred()) Py_CLEAR(result);
 done:
   PyMem_Free(views);
+  PyMem_Free(held);
   PyMem_Free(b);
+  PyBuffer_Release(&values);
+  if (PyErr_Occurred()) Py_CLEAR(result);
   Py_DECREF(seq);
   return result;
 }
@@ -536,9 +572,10 @@ static int offsets_check(const Offsets *o, Py_ssize_t count, Py_ssize_t size) {
 
 static void packed_run(Batch *b, const Offsets *o, const char *data, Py_ssize_t n) {
   Py_ssize_t i;
-  for (i = 0; i < n; i++) {
-    long long start = offset_at(o, i);
-    if (batch_add(b, data + start, (size_t)(offset_at(o, i + 1) - start))) batch_run(b);
+  long long start = offset_at(o, 0), end;
+  for (i = 1; i <= n; i++, start = end) {
+    end = offset_at(o, i);
+    if (batch_add(b, data + start, (size_t)(end - start))) batch_run(b);
   }
   batch_run(b);
 }
@@ -559,18 +596,13 @@ static PyObject *many_packed(int f, PyObject *data, PyObject *offsets, PyObject 
   if (offsets_of(&ov, &o) < 0 || offsets_check(&o, ov.len / o.itemsize, d.len) < 0) goto views;
   n = ov.len / o.itemsize - 1;
   if (values_buffer(out, n, &values, &result) < 0) goto views;
-  if (overlaps(&values, &d) || overlaps(&values, &ov)) {
+  if (overlaps(values.buf, values.len, d.buf, d.len) ||
+      overlaps(values.buf, values.len, ov.buf, ov.len)) {
     PyErr_SetString(PyExc_ValueError, "out overlaps data or offsets");
     goto values;
   }
-  b = PyMem_Malloc(sizeof *b);
-  if (!b) {
-    PyErr_NoMemory();
-    goto values;
-  }
-  b->f = f;
-  b->values = values.buf;
-  b->n = b->bytes = 0;
+  b = batch_new(f, values.buf, n);
+  if (!b) goto values;
   if (n >= 64 || d.len >= GIL_MINSIZE) {
     Py_BEGIN_ALLOW_THREADS
     packed_run(b, &o, d.buf, n);
