@@ -8,7 +8,6 @@
  */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
-
 #include <limits.h>
 #include <string.h>
 
@@ -84,16 +83,17 @@ static PyObject *func_call(int f, PyObject *arg) {
   return PyLong_FromUnsignedLong(h);
 }
 
-#define FUNC(n)                                                                        \
-  static PyObject *func##n(PyObject *module, PyObject *data) {                         \
-    (void)module;                                                                      \
-    return func_call(n - 2, data);                                                     \
-  }                                                                                    \
-  PyDoc_STRVAR(func##n##_doc, "func" #n "(data, /)\n--\n\n"                            \
-                                        "The value of __ham_func" #n                   \
-                                        " for the bytes of data, as an int.\n\n"       \
-                                        "data is any C-contiguous bytes-like object, " \
-                                        "of any length; a str raises TypeError.");
+#define FUNC(n)                                                              \
+  static PyObject *func##n(PyObject *module, PyObject *data) {               \
+    (void)module;                                                            \
+    return func_call(n - 2, data);                                           \
+  }                                                                          \
+  PyDoc_STRVAR(func##n##_doc, "func" #n                                      \
+                              "(data, /)\n--\n\n"                            \
+                              "The value of __ham_func" #n                   \
+                              " for the bytes of data, as an int.\n\n"       \
+                              "data is any C-contiguous bytes-like object, " \
+                              "of any length; a str raises TypeError.");
 FUNC(2)
 FUNC(3)
 FUNC(4)
@@ -102,7 +102,8 @@ FUNC(5)
 /* The hasher. */
 
 typedef struct {
-  PyObject_HEAD int f;
+  PyObject_HEAD
+  int f;
   u_int32_t h;
   /* Made by the first update that releases the GIL; from then on every
    * access to h takes it, as hashlib does. */
@@ -180,8 +181,8 @@ static PyObject *hasher_intdigest(Hasher *self, PyObject *unused) {
 
 static PyObject *hasher_digest(Hasher *self, PyObject *unused) {
   u_int32_t h = hasher_value(self);
-  unsigned char b[4] = {(unsigned char)(h >> 24), (unsigned char)(h >> 16),
-                        (unsigned char)(h >> 8), (unsigned char)h};
+  unsigned char b[4] = {(unsigned char)(h >> 24), (unsigned char)(h >> 16), (unsigned char)(h >> 8),
+                        (unsigned char)h};
   (void)unused;
   return PyBytes_FromStringAndSize((const char *)b, 4);
 }
@@ -244,8 +245,8 @@ static PyGetSetDef hasher_getset[] = {
     {"name", (getter)hasher_name, NULL, "The hasher's name, as new() takes it: 'ham2' .. 'ham5'.",
      NULL},
     {"digest_size", (getter)hasher_digest_size, NULL, "The size of digest(), 4 bytes.", NULL},
-    {"block_size", (getter)hasher_block_size, NULL,
-     "1: the recurrence takes one byte at a time.", NULL},
+    {"block_size", (getter)hasher_block_size, NULL, "1: the recurrence takes one byte at a time.",
+     NULL},
     {NULL, NULL, NULL, NULL, NULL}};
 
 PyDoc_STRVAR(hasher_doc,
@@ -275,13 +276,13 @@ static PyObject *hasher_new_of(int f, PyObject *args, PyObject *kwargs) {
   return hasher_make(f, 0, data);
 }
 
-#define HAM(n)                                                                                \
-  static PyObject *ham##n(PyObject *module, PyObject *args, PyObject *kwargs) {               \
-    (void)module;                                                                             \
-    return hasher_new_of(n - 2, args, kwargs);                                                \
-  }                                                                                           \
-  PyDoc_STRVAR(ham##n##_doc, "ham" #n "(data=b'')\n--\n\nA new Hash of __ham_func" #n         \
-                                      ", fed with data (any C-contiguous\nbytes-like object).");
+#define HAM(n)                                                                        \
+  static PyObject *ham##n(PyObject *module, PyObject *args, PyObject *kwargs) {       \
+    (void)module;                                                                     \
+    return hasher_new_of(n - 2, args, kwargs);                                        \
+  }                                                                                   \
+  PyDoc_STRVAR(ham##n##_doc, "ham" #n "(data=b'')\n--\n\nA new Hash of __ham_func" #n \
+                             ", fed with data (any C-contiguous\nbytes-like object).");
 HAM(2)
 HAM(3)
 HAM(4)
@@ -300,9 +301,10 @@ static PyObject *new_hasher(PyObject *module, PyObject *args, PyObject *kwargs) 
   return NULL;
 }
 
-PyDoc_STRVAR(new_doc, "new(name, data=b'')\n--\n\n"
-                      "A new Hash of the function called name, 'ham2' .. 'ham5', as\n"
-                      "hashlib.new(); another name raises ValueError.");
+PyDoc_STRVAR(new_doc,
+             "new(name, data=b'')\n--\n\n"
+             "A new Hash of the function called name, 'ham2' .. 'ham5', as\n"
+             "hashlib.new(); another name raises ValueError.");
 
 /* many() */
 
@@ -313,8 +315,10 @@ static int func_index(PyObject *func) {
   for (f = 0; f < 4; f++)
     if (func == func_objects[f]) return f;
   if (!PyLong_Check(func)) {
-    PyErr_Format(PyExc_TypeError, "func must be 2, 3, 4, 5 or one of hamhash.func2 .. func5, "
-                 "not %.100s", Py_TYPE(func)->tp_name);
+    PyErr_Format(PyExc_TypeError,
+                 "func must be 2, 3, 4, 5 or one of hamhash.func2 .. func5, "
+                 "not %.100s",
+                 Py_TYPE(func)->tp_name);
     return -1;
   }
   n = PyLong_AsLong(func);
@@ -378,9 +382,7 @@ static int batch_add(Batch *b, const void *key, size_t len) {
   return b->n == b->cap;
 }
 
-static int batch_wants_threads(const Batch *b) {
-  return b->n >= 64 || b->bytes >= GIL_MINSIZE;
-}
+static int batch_wants_threads(const Batch *b) { return b->n >= 64 || b->bytes >= GIL_MINSIZE; }
 
 /* The uint32 buffer values go to: out, or a new array('I') of n zeros.
  * Sets *result to the object to return. */
@@ -473,8 +475,7 @@ static PyObject *many_list(int f, PyObject *keys, PyObject *out) {
         PyErr_SetString(PyExc_ValueError, "out overlaps a key");
         break;
       }
-      full = batch_add(b, p, (size_t)len) || (size_t)(nheld + nviews) == b->cap ||
-             nviews == VIEWS;
+      full = batch_add(b, p, (size_t)len) || (size_t)(nheld + nviews) == b->cap || nviews == VIEWS;
     }
     if (!PyErr_Occurred()) {
       if (batch_wants_threads(b)) {
@@ -557,8 +558,7 @@ static int offsets_check(const Offsets *o, Py_ssize_t count, Py_ssize_t size) {
       return -1;
     }
     if (v > size) {
-      PyErr_Format(PyExc_ValueError, "offsets[%zd] is past the end of data (%zd bytes)", i,
-                   size);
+      PyErr_Format(PyExc_ValueError, "offsets[%zd] is past the end of data (%zd bytes)", i, size);
       return -1;
     }
     if (i > 0 && v < prev) {
@@ -659,10 +659,11 @@ static PyObject *path(PyObject *module, PyObject *unused) {
   return PyUnicode_FromString(hamhash_path());
 }
 
-PyDoc_STRVAR(path_doc, "path()\n--\n\n"
-                       "The instruction set the functions run on: 'portable', 'sse2', 'sse41',\n"
-                       "'avx2', 'avx512' or 'neon' (HAMHASH_PATH in the environment forces one\n"
-                       "the processor has).");
+PyDoc_STRVAR(path_doc,
+             "path()\n--\n\n"
+             "The instruction set the functions run on: 'portable', 'sse2', 'sse41',\n"
+             "'avx2', 'avx512' or 'neon' (HAMHASH_PATH in the environment forces one\n"
+             "the processor has).");
 
 static PyMethodDef module_methods[] = {
     {"func2", func2, METH_O, func2_doc},
@@ -689,8 +690,8 @@ PyDoc_STRVAR(module_doc,
              "Each gives exactly the values of the C library it links, whose version\n"
              "is __version__.");
 
-static struct PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "hamhash", module_doc, -1,
-                                        module_methods, NULL, NULL, NULL, NULL};
+static struct PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "hamhash", module_doc, -1, module_methods, NULL, NULL, NULL, NULL};
 
 PyMODINIT_FUNC PyInit_hamhash(void) {
   static const char *const fnames[4] = {"func2", "func3", "func4", "func5"};
