@@ -308,21 +308,22 @@ PyDoc_STRVAR(new_doc,
 
 /* many() */
 
-/* 2 .. 5, or hamhash.func2 .. func5, as an index 0 .. 3. */
+/* 2 .. 5 (any integer, numpy's too), or hamhash.func2 .. func5, as an
+ * index 0 .. 3. */
 static int func_index(PyObject *func) {
   int f;
-  long n;
+  Py_ssize_t n;
   for (f = 0; f < 4; f++)
     if (func == func_objects[f]) return f;
-  if (!PyLong_Check(func)) {
+  if (!PyIndex_Check(func)) {
     PyErr_Format(PyExc_TypeError,
                  "func must be 2, 3, 4, 5 or one of hamhash.func2 .. func5, "
                  "not %.100s",
                  Py_TYPE(func)->tp_name);
     return -1;
   }
-  n = PyLong_AsLong(func);
-  if (n == -1 && PyErr_Occurred()) PyErr_Clear();
+  n = PyNumber_AsSsize_t(func, NULL); /* clamped: out of range either way */
+  if (n == -1 && PyErr_Occurred()) return -1;
   if (n < 2 || n > 5) {
     PyErr_Format(PyExc_ValueError, "func must be 2, 3, 4 or 5, not %R", func);
     return -1;

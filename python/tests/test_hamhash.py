@@ -173,6 +173,19 @@ def test_many_over_batches_of_mixed_objects():
         assert list(hamhash.many(f, mixed)) == [FUNC[f](k) for k in keys]
 
 
+class Index:
+    def __index__(self):
+        return 4
+
+
+def test_many_takes_func_as_any_integer_or_function():
+    want = [ref(4, b"abc")]
+    for func in (4, hamhash.func4, Index()):
+        assert list(hamhash.many(func, [b"abc"])) == want
+    if np is not None:
+        assert list(hamhash.many(np.int64(4), [b"abc"])) == want
+
+
 @pytest.mark.parametrize(
     "func, error",
     [(1, ValueError), (6, ValueError), (True, ValueError), (2**100, ValueError),
