@@ -83,16 +83,16 @@ static PyObject *func_call(int f, PyObject *arg) {
   return PyLong_FromUnsignedLong(h);
 }
 
-#define FUNC(n)                                                              \
-  static PyObject *func##n(PyObject *module, PyObject *data) {               \
-    (void)module;                                                            \
-    return func_call(n - 2, data);                                           \
-  }                                                                          \
-  PyDoc_STRVAR(func##n##_doc, "func" #n                                      \
-                              "(data, /)\n--\n\n"                            \
-                              "The value of __ham_func" #n                   \
-                              " for the bytes of data, as an int.\n\n"       \
-                              "data is any C-contiguous bytes-like object, " \
+#define FUNC(n)                                                               \
+  static PyObject *func##n(PyObject *module, PyObject *data) {                \
+    (void)module;                                                             \
+    return func_call(n - 2, data);                                            \
+  }                                                                           \
+  PyDoc_STRVAR(func##n##_doc, "func" #n                                       \
+                              "(data, /)\n--\n\n"                             \
+                              "The value of __ham_func" #n                    \
+                              " for the bytes of data, as an int.\n\n"        \
+                              "data is any C-contiguous bytes-like object,\n" \
                               "of any length; a str raises TypeError.");
 FUNC(2)
 FUNC(3)
@@ -226,7 +226,7 @@ static PyObject *hasher_block_size(Hasher *self, void *closure) {
 
 static PyMethodDef hasher_methods[] = {
     {"update", (PyCFunction)hasher_update, METH_O,
-     "update(data, /)\n--\n\nContinue the key with the bytes of data (any C-contiguous "
+     "update($self, data, /)\n--\n\nContinue the key with the bytes of data (any C-contiguous "
      "bytes-like\nobject)."},
     {"intdigest", (PyCFunction)hasher_intdigest, METH_NOARGS,
      "intdigest($self, /)\n--\n\nThe value of the key so far, as an int."},
@@ -255,9 +255,9 @@ PyDoc_STRVAR(hasher_doc,
              "hexdigest().  Pieces may be split anywhere; the value is that of the\n"
              "whole key.\n\n"
              "As with hashlib, an object may be used from several threads: each call\n"
-             "is atomic, and updates of 2048 bytes or more release the GIL while they\n"
-             "hold the object's own lock.  Pieces fed from several threads at once go\n"
-             "in whatever order the threads run.");
+             "is atomic, and updates of 2048 bytes or more (data given at creation\n"
+             "too) release the GIL while they hold the object's own lock.  Pieces\n"
+             "fed from several threads at once go in whatever order they run.");
 
 static PyTypeObject HasherType = {
     PyVarObject_HEAD_INIT(NULL, 0).tp_name = "hamhash.Hash",
