@@ -17,35 +17,41 @@ from setuptools.command.build_ext import build_ext
 TOP = pathlib.Path(__file__).resolve().parent.parent
 VERSION = re.search(r"project\(hamhash VERSION ([0-9.]+)", (TOP / "CMakeLists.txt").read_text())[1]
 
-# Keep in step with CMakeLists.txt: each instruction set's flags, by the
-# processor families that have it.
+# Keep in step with CMakeLists.txt: each instruction set's flags, and
+# whether it is one of the wide sets (HAMHASH_SIMD_WIDE), by the processor
+# families that have it.
 X86 = ("x86_64", "amd64")
-ISA_FLAGS = {
-    "sse2": (X86, []),
-    "sse41": (X86, ["-msse4.1"]),
-    "avx2": (X86, ["-mavx2"]),
-    "avx512": (X86, ["-mavx512f", "-mavx512bw"]),
-    "neon": (("aarch64", "arm64"), []),
+ISA = {
+    "sse2": (X86, [], False),
+    "sse41": (X86, ["-msse4.1"], False),
+    "avx2": (X86, ["-mavx2"], True),
+    "avx512": (X86, ["-mavx512f", "-mavx512bw", "-mavx512vl"], True),
+    "neon": (("aarch64", "arm64"), [], False),
 }
 
 
 def isa_of(source):
-    """The instruction set a file of lib/ is for, or None."""
+    """The instruction set a file of lib/ is for (many_avx2.cc), or None."""
     suffix = source.stem.rsplit("_", 1)[-1]
-    return suffix if suffix in ISA_FLAGS else None
+    return suffix if suffix in ISA else None
 
 
 def library_sources():
-    """The library's sources for this processor, with their own flags."""
+    """The library's sources for this processor, each with its flags, and
+    the macros that tell the library which vector paths it has."""
     machine = platform.machine().lower()
-    sources = [(TOP / "hash" / "hash_func.cc", [])]
+    simd = sys.maxsize > 2**32 and sys.platform != "win32"
+    sources, macros = [(TOP / "hash" / "hash_func.cc", [])], set()
     for source in sorted((TOP / "lib").glob("*.cc")):
         isa = isa_of(source)
         if isa is None:
             sources.append((source, []))
-        elif machine in ISA_FLAGS[isa][0] and sys.platform != "win32":
-            sources.append((source, ISA_FLAGS[isa][1]))
-    return sources
+        elif simd and machine in ISA[isa][0]:
+            sources.append((source, ISA[isa][1]))
+            macros.add("HAMHASH_SIMD")
+            if ISA[isa][2]:
+                macros.add("HAMHASH_SIMD_WIDE")
+    return sources, [(m, "1") for m in sorted(macros)]
 
 
 # CMake's for the library in a release build.
@@ -75,14 +81,13 @@ class BuildWithLibrary(build_ext):
             if not path.exists() or path.read_text() != text:
                 path.write_text(text)
         ext.include_dirs += [str(include)]
-        sources = library_sources()
-        simd = [("HAMHASH_MANY_SIMD", "1")] if any(isa_of(s) for s, _ in sources) else []
+        sources, macros = library_sources()
         objects = []
         for source, flags in sources:
             objects += self.compiler.compile(
                 [str(source)],
                 output_dir=self.build_temp,
-                macros=simd,
+                macros=macros,
                 include_dirs=ext.include_dirs,
                 extra_postargs=CXX_FLAGS + flags,
             )
