@@ -501,29 +501,33 @@ done:
   return result;
 }
 
-/* The offsets of packed keys, any of the integer types Arrow and numpy
- * use for them. */
-typedef struct {
-  const char *p;
-  Py_ssize_t itemsize;
-  int is_signed;
-} Offsets;
+/* The offsets of packed keys, of the integer types Arrow and numpy use
+ * for them. */
+enum { I32, U32, I64, U64 };
 
-static long long offset_at(const Offsets *o, Py_ssize_t i) {
-  const char *p = o->p + i * o->itemsize;
-  if (o->itemsize == 4) {
+#if defined(__GNUC__)
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define ALWAYS_INLINE inline
+#endif
+
+/* Offset i of a buffer of the given kind.  Its callers pass a constant
+ * kind, so that each of their loops is compiled once for each. */
+static ALWAYS_INLINE long long offset_of(const char *p, Py_ssize_t i, int kind) {
+  if (kind == I32 || kind == U32) {
     int32_t v;
-    memcpy(&v, p, 4);
-    return o->is_signed ? (long long)v : (long long)(uint32_t)v;
+    memcpy(&v, p + 4 * i, 4);
+    return kind == I32 ? (long long)v : (long long)(uint32_t)v;
   } else {
     int64_t v;
-    memcpy(&v, p, 8);
+    memcpy(&v, p + 8 * i, 8);
     /* An unsigned offset past INT64_MAX is past the end of any buffer. */
-    return o->is_signed || v >= 0 ? (long long)v : LLONG_MAX;
+    return kind == I64 || v >= 0 ? (long long)v : LLONG_MAX;
   }
 }
 
-static int offsets_of(const Py_buffer *view, Offsets *o) {
+/* The kind of an offsets buffer, or -1 (with the error set). */
+static int offsets_kind(const Py_buffer *view) {
   const char *fmt = view->format ? view->format : "B";
   if (*fmt == '@' || *fmt == '=' || (*fmt == (PY_LITTLE_ENDIAN ? '<' : '>'))) fmt++;
   if (!fmt[0] || fmt[1] || !strchr("iIlLqQ", fmt[0]) ||
@@ -538,64 +542,100 @@ static int offsets_of(const Py_buffer *view, Offsets *o) {
     PyErr_SetString(PyExc_ValueError, "offsets must be one-dimensional");
     return -1;
   }
-  o->p = view->buf;
-  o->itemsize = view->itemsize;
-  o->is_signed = fmt[0] == 'i' || fmt[0] == 'l' || fmt[0] == 'q';
-  return 0;
+  return (view->itemsize == 8 ? I64 : I32) + !!strchr("ILQ", fmt[0]);
+}
+
+/* The first bad offset of count, or count if every one is good. */
+static ALWAYS_INLINE Py_ssize_t first_bad(const char *p, Py_ssize_t count, long long size,
+                                          int kind) {
+  Py_ssize_t i;
+  long long prev = 0;
+  for (i = 0; i < count; i++) {
+    long long v = offset_of(p, i, kind);
+    if (v < prev || v > size) break;
+    prev = v;
+  }
+  return i;
 }
 
 /* Every check before any key is hashed: a bad offset leaves out as it was. */
-static int offsets_check(const Offsets *o, Py_ssize_t count, Py_ssize_t size) {
+static int offsets_check(const char *p, Py_ssize_t count, Py_ssize_t size, int kind) {
   Py_ssize_t i;
-  long long prev = 0;
+  long long v;
   if (count == 0) {
     PyErr_SetString(PyExc_ValueError, "offsets is empty: n keys need n + 1 offsets");
     return -1;
   }
-  for (i = 0; i < count; i++) {
-    long long v = offset_at(o, i);
-    if (v < 0) {
-      PyErr_Format(PyExc_ValueError, "offsets[%zd] is negative (%lld)", i, v);
-      return -1;
-    }
-    if (v > size) {
-      PyErr_Format(PyExc_ValueError, "offsets[%zd] is past the end of data (%zd bytes)", i, size);
-      return -1;
-    }
-    if (i > 0 && v < prev) {
-      PyErr_Format(PyExc_ValueError, "offsets[%zd] is less than offsets[%zd]", i, i - 1);
-      return -1;
-    }
-    prev = v;
-  }
-  return 0;
+  i = kind == I32   ? first_bad(p, count, size, I32)
+      : kind == U32 ? first_bad(p, count, size, U32)
+      : kind == I64 ? first_bad(p, count, size, I64)
+                    : first_bad(p, count, size, U64);
+  if (i == count) return 0;
+  v = offset_of(p, i, kind);
+  if (v < 0)
+    PyErr_Format(PyExc_ValueError, "offsets[%zd] is negative (%lld)", i, v);
+  else if (v > size)
+    PyErr_Format(PyExc_ValueError, "offsets[%zd] is past the end of data (%zd bytes)", i, size);
+  else
+    PyErr_Format(PyExc_ValueError, "offsets[%zd] is less than offsets[%zd]", i, i - 1);
+  return -1;
 }
 
-static void packed_run(Batch *b, const Offsets *o, const char *data, Py_ssize_t n) {
+/* The batch's fields in locals, which the stores to its arrays cannot
+ * touch, so that this loop keeps them in registers. */
+static ALWAYS_INLINE void packed_keys(Batch *b, const char *p, const char *data, Py_ssize_t n,
+                                      int kind) {
+  const void **keys = b->keys;
+  u_int32_t *lens = b->lens, *values = b->values;
+  size_t k = 0;
   Py_ssize_t i;
-  long long start = offset_at(o, 0), end;
+  long long start = offset_of(p, 0, kind), end;
   for (i = 1; i <= n; i++, start = end) {
-    end = offset_at(o, i);
-    if (batch_add(b, data + start, (size_t)(end - start))) batch_run(b);
+    size_t len;
+    end = offset_of(p, i, kind);
+    len = (size_t)(end - start);
+    if (len > UINT32_MAX || k == b->cap) {
+      hamhash_many(batch_funcs[b->f], keys, lens, values, k);
+      values += k;
+      k = 0;
+    }
+    if (len > UINT32_MAX) {
+      *values++ = updates[b->f](0, data + start, len);
+      continue;
+    }
+    keys[k] = data + start;
+    lens[k++] = (u_int32_t)len;
   }
-  batch_run(b);
+  hamhash_many(batch_funcs[b->f], keys, lens, values, k);
+}
+
+static void packed_run(Batch *b, const char *p, const char *data, Py_ssize_t n, int kind) {
+  if (kind == I32)
+    packed_keys(b, p, data, n, I32);
+  else if (kind == U32)
+    packed_keys(b, p, data, n, U32);
+  else if (kind == I64)
+    packed_keys(b, p, data, n, I64);
+  else
+    packed_keys(b, p, data, n, U64);
 }
 
 /* many(func, data, offsets): no Python object per key, so the GIL is
  * released once for the whole run. */
 static PyObject *many_packed(int f, PyObject *data, PyObject *offsets, PyObject *out) {
   Py_buffer d, ov, values;
-  Offsets o;
   Batch *b;
   PyObject *result = NULL;
   Py_ssize_t n;
+  int kind;
   if (get_bytes(data, &d, PyBUF_SIMPLE) < 0) return NULL;
   if (get_bytes(offsets, &ov, PyBUF_FORMAT) < 0) {
     PyBuffer_Release(&d);
     return NULL;
   }
-  if (offsets_of(&ov, &o) < 0 || offsets_check(&o, ov.len / o.itemsize, d.len) < 0) goto views;
-  n = ov.len / o.itemsize - 1;
+  kind = offsets_kind(&ov);
+  if (kind < 0 || offsets_check(ov.buf, ov.len / ov.itemsize, d.len, kind) < 0) goto views;
+  n = ov.len / ov.itemsize - 1;
   if (values_buffer(out, n, &values, &result) < 0) goto views;
   if (overlaps(values.buf, values.len, d.buf, d.len) ||
       overlaps(values.buf, values.len, ov.buf, ov.len)) {
@@ -606,10 +646,10 @@ static PyObject *many_packed(int f, PyObject *data, PyObject *offsets, PyObject 
   if (!b) goto values;
   if (n >= 64 || d.len >= GIL_MINSIZE) {
     Py_BEGIN_ALLOW_THREADS
-    packed_run(b, &o, d.buf, n);
+    packed_run(b, ov.buf, d.buf, n, kind);
     Py_END_ALLOW_THREADS
   } else {
-    packed_run(b, &o, d.buf, n);
+    packed_run(b, ov.buf, d.buf, n, kind);
   }
   PyMem_Free(b);
 values:
