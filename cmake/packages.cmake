@@ -70,6 +70,23 @@ paged key/data store's hash access method for files, strings or lines,
 checks a list of values, and shows how evenly each function spreads a
 list of keys over a table's buckets.")
 
+# The Python module, for the interpreter it was built with (/usr/bin/python3).
+if(HAMHASH_BUILD_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL Python)
+  math(EXPR next_minor "${Python3_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-hamhash)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor})")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "key hash functions of a hash access method - Python 3 module
+The four fixed 32-bit key hash functions __ham_func2 to __ham_func5 of a
+paged key/data store's hash access method, whose files hold their values.
+This package holds the Python module hamhash: the functions, hashlib-like
+objects for keys in pieces, and many keys at once from a list or packed
+in one buffer.")
+endif()
+
 # Each package's /usr/share/doc/PKG: the copyright file, and both changelogs
 # gzipped as Debian keeps them (-n: no name or time in them).
 find_program(HAMHASH_GZIP gzip)

@@ -1,0 +1,421 @@
+# SPDX-License-Identifier: BSD-2-Clause
+import array
+import gc
+import mmap
+import sys
+import threading
+
+import pytest
+from hypothesis import given
+from hypothesis import strategies as st
+
+import hamhash
+from reference import ref, zeros
+
+try:
+    import numpy as np
+except ImportError:
+    np = None
+needs_numpy = pytest.mark.skipif(np is None, reason="numpy is not installed")
+
+FUNCS = (2, 3, 4, 5)
+FUNC = {2: hamhash.func2, 3: hamhash.func3, 4: hamhash.func4, 5: hamhash.func5}
+HAM = {2: hamhash.ham2, 3: hamhash.ham3, 4: hamhash.ham4, 5: hamhash.ham5}
+# 24 bytes: zero, top-bit and 0xff bytes, a length that every item size divides.
+KEY = bytes([0, 1, 0x7F, 0x80, 0xFF, 0x61, 0, 0, 0x10, 0xFE]) + b"abcdefghijklmn"
+
+
+@pytest.mark.parametrize(
+    "key, values",
+    [
+        (b"", (0, 0, 0, 0)),
+        (b"abc", (0xEE328325, 0x3025F862, 0x0001A9A6, 0x84F09160)),
+        (b"hello", (0xCE86EE3D, 0x28D19932, 0x07933074, 0xEC6D6BE8)),
+        (b"\xff", (0x9C39C43C, 0xFF, 0xFF, 0xFF)),
+        (b"\x00\x00", (0x2B208DF2, 0, 0, 0)),
+        (b"a\x00", (0xF93D9C2B, 0x61 * 65599, 0x61 * 33, (0x61 * 16777619) & 0xFFFFFFFF)),
+    ],
+)
+def test_known_values(key, values):
+    for f, want in zip(FUNCS, values):
+        assert ref(f, key) == want
+        assert FUNC[f](key) == want
+
+
+@given(st.binary(max_size=3000))
+def test_functions_match_the_reference(data):
+    for f in FUNCS:
+        assert FUNC[f](data) == ref(f, data)
+
+
+# Every kind of bytes-like object, each holding KEY's bytes.
+BUFFERS = [
+    pytest.param(lambda b: b, id="bytes"),
+    pytest.param(bytearray, id="bytearray"),
+    pytest.param(memoryview, id="memoryview"),
+    pytest.param(lambda b: memoryview(b).cast("I"), id="memoryview-I"),
+    pytest.param(lambda b: memoryview(bytearray(b"..") + b)[2:], id="memoryview-slice"),
+    pytest.param(lambda b: array.array("H", b), id="array-H"),
+    pytest.param(lambda b: array.array("d", b), id="array-d"),
+    pytest.param(lambda b: _mmap_of(b), id="mmap"),
+    pytest.param(lambda b: np.frombuffer(b, np.uint8), id="numpy-uint8", marks=needs_numpy),
+    pytest.param(
+        lambda b: np.frombuffer(b, np.int32).reshape(2, 3), id="numpy-2d", marks=needs_numpy
+    ),
+]
+
+
+def _mmap_of(b):
+    m = mmap.mmap(-1, len(b))
+    m.write(b)
+    return m
+
+
+@pytest.mark.parametrize("make", BUFFERS)
+def test_every_buffer_type(make):
+    obj = make(KEY)
+    want = {f: ref(f, KEY) for f in FUNCS}
+    for f in FUNCS:
+        assert FUNC[f](obj) == want[f]
+        assert HAM[f](obj).intdigest() == want[f]
+    assert list(hamhash.many(3, [obj, obj])) == [want[3]] * 2
+    assert list(hamhash.many(5, obj, array.array("q", [0, len(KEY)]))) == [want[5]]
+
+
+NOT_CONTIGUOUS = [
+    pytest.param(lambda: memoryview(KEY)[::2], id="memoryview-step"),
+    pytest.param(lambda: np.arange(8, dtype=np.uint8)[::2], id="numpy-step", marks=needs_numpy),
+    pytest.param(
+        lambda: np.zeros((2, 3), np.uint8, order="F"), id="numpy-fortran", marks=needs_numpy
+    ),
+]
+
+# Each way a key reaches the module.
+CALLS = [
+    pytest.param(hamhash.func3, id="func3"),
+    pytest.param(hamhash.ham3, id="ham3"),
+    pytest.param(lambda x: hamhash.ham3().update(x), id="update"),
+    pytest.param(lambda x: hamhash.many(3, [b"ok", x]), id="many-list"),
+    pytest.param(lambda x: hamhash.many(3, x, array.array("i", [0, 0])), id="many-data"),
+]
+
+
+@pytest.mark.parametrize("call", CALLS)
+def test_str_and_non_buffers_are_refused(call):
+    with pytest.raises(TypeError, match="Strings must be encoded before hashing"):
+        call("abc")
+    with pytest.raises(TypeError):
+        call(3)
+
+
+@pytest.mark.parametrize("call", CALLS)
+@pytest.mark.parametrize("make", NOT_CONTIGUOUS)
+def test_non_contiguous_buffers_raise_buffer_error(call, make):
+    with pytest.raises(BufferError, match="contiguous"):
+        call(make())
+
+
+@given(st.binary(max_size=6000), st.lists(st.integers(0, 6000), max_size=8))
+def test_update_in_pieces_gives_the_whole_key(data, cuts):
+    cuts = sorted(c for c in cuts if c <= len(data))
+    for f in FUNCS:
+        h = HAM[f]()
+        for a, b in zip([0] + cuts, cuts + [len(data)]):
+            h.update(memoryview(data)[a:b])
+        want = ref(f, data)
+        assert h.intdigest() == want
+        assert h.digest() == want.to_bytes(4, "big")
+        assert h.hexdigest() == f"{want:08x}"
+
+
+def test_copy_is_independent_and_reset_starts_again():
+    h = hamhash.ham2(b"ab")
+    c = h.copy()
+    c.update(b"c")
+    h.update(b"x")
+    assert (h.intdigest(), c.intdigest()) == (ref(2, b"abx"), ref(2, b"abc"))
+    h.reset()
+    h.update(b"abc")
+    assert h.intdigest() == c.intdigest()
+
+
+@pytest.mark.parametrize("f", FUNCS)
+def test_new_and_attributes(f):
+    name = f"ham{f}"
+    for h in (hamhash.new(name, b"abc"), hamhash.new(name, data=b"abc"), HAM[f](data=b"abc")):
+        assert isinstance(h, hamhash.Hash)
+        assert (h.name, h.digest_size, h.block_size) == (name, 4, 1)
+        assert h.intdigest() == ref(f, b"abc")
+
+
+def test_new_refuses_other_names_and_hash_has_no_constructor():
+    for name in ("md5", "ham1", "HAM3", "ham3 "):
+        with pytest.raises(ValueError, match="unsupported hash type"):
+            hamhash.new(name)
+    with pytest.raises(TypeError):
+        hamhash.Hash()
+
+
+@given(st.lists(st.binary(max_size=100), max_size=40))
+def test_many_over_a_list(keys):
+    for f in FUNCS:
+        got = hamhash.many(f, keys)
+        assert isinstance(got, array.array) and got.typecode == "I"
+        assert list(got) == [ref(f, k) for k in keys]
+        assert hamhash.many(FUNC[f], iter(keys)) == got
+
+
+def test_many_over_batches_of_mixed_objects():
+    # Over several batches, with long keys and objects that hold views.
+    keys = [bytes([i % 251]) * (i % 70) for i in range(1500)] + [KEY * 200]
+    mixed = [[bytes, bytearray, memoryview][i % 3](k) for i, k in enumerate(keys)]
+    for f in FUNCS:
+        assert list(hamhash.many(f, mixed)) == [FUNC[f](k) for k in keys]
+
+
+class Index:
+    def __index__(self):
+        return 4
+
+
+def test_many_takes_func_as_any_integer_or_function():
+    want = [ref(4, b"abc")]
+    for func in (4, hamhash.func4, Index()):
+        assert list(hamhash.many(func, [b"abc"])) == want
+    if np is not None:
+        assert list(hamhash.many(np.int64(4), [b"abc"])) == want
+
+
+@pytest.mark.parametrize(
+    "func, error",
+    [(1, ValueError), (6, ValueError), (True, ValueError), (2**100, ValueError),
+     ("3", TypeError), (3.0, TypeError), (len, TypeError), (None, TypeError)],
+)
+def test_many_refuses_other_funcs(func, error):
+    with pytest.raises(error):
+        hamhash.many(func, [b"abc"])
+
+
+def test_many_without_offsets_refuses_one_buffer():
+    with pytest.raises(TypeError, match="offsets"):
+        hamhash.many(3, b"abc")
+    with pytest.raises(TypeError, match="offsets"):
+        hamhash.many(3, "abc")
+
+
+OFFSET_TYPES = [pytest.param(lambda o, t=t: array.array(t, o), id=f"array-{t}") for t in "iIlLqQ"]
+OFFSET_TYPES += [
+    pytest.param(lambda o, t=t: np.array(o, dtype=t), id=t, marks=needs_numpy)
+    for t in ("int32", "uint32", "int64", "uint64")
+]
+PACKED = b"xxabchello\xffworld!"
+# Keys from offset 2 on (as in a sliced column), an empty one among them.
+OFFSETS = [2, 5, 10, 10, 11, 17]
+
+
+@pytest.mark.parametrize("make", OFFSET_TYPES)
+def test_many_over_packed_keys_with_every_offset_type(make):
+    keys = [PACKED[a:b] for a, b in zip(OFFSETS, OFFSETS[1:])]
+    for f in FUNCS:
+        assert list(hamhash.many(f, PACKED, make(OFFSETS))) == [ref(f, k) for k in keys]
+    assert len(hamhash.many(3, PACKED, make([4]))) == 0
+
+
+@given(st.lists(st.binary(max_size=60), max_size=300))
+def test_many_packed_gives_the_list_form(keys):
+    offsets = [0]
+    for k in keys:
+        offsets.append(offsets[-1] + len(k))
+    data = b"".join(keys)
+    for f in FUNCS:
+        assert hamhash.many(f, data, array.array("Q", offsets)) == hamhash.many(f, keys)
+
+
+@pytest.mark.parametrize(
+    "offsets, error, message",
+    [
+        (array.array("q", []), ValueError, "empty"),
+        (array.array("q", [0, 5, 4]), ValueError, "less than"),
+        (array.array("q", [0, len(PACKED) + 1]), ValueError, "past the end"),
+        (array.array("i", [-1, 3]), ValueError, "negative"),
+        (array.array("q", [3, -2**63]), ValueError, "negative"),
+        (array.array("Q", [0, 2**64 - 1]), ValueError, "past the end"),
+        (array.array("I", [0, 2**32 - 1]), ValueError, "past the end"),
+        (array.array("h", [0, 3]), TypeError, "offsets must be"),
+        (array.array("d", [0, 3]), TypeError, "offsets must be"),
+        (b"\x00\x00\x00\x00", TypeError, "offsets must be"),
+        (memoryview(array.array("i", [0, 1, 2, 3])).cast("B").cast("i", (2, 2)), ValueError,
+         "one-dimensional"),
+        pytest.param("0,3", TypeError, "Strings", id="str"),
+    ],
+)
+def test_many_refuses_bad_offsets_before_hashing(offsets, error, message):
+    out = array.array("I", [7] * 4)
+    with pytest.raises(error, match=message):
+        hamhash.many(3, PACKED, offsets, out=out)
+    assert list(out) == [7] * 4
+
+
+@needs_numpy
+def test_many_refuses_offsets_in_the_other_byte_order():
+    other = ">i4" if sys.byteorder == "little" else "<i4"
+    with pytest.raises(TypeError, match="offsets must be"):
+        hamhash.many(3, PACKED, np.array([0, 3], dtype=other))
+
+
+def test_many_into_out():
+    out = array.array("I", [7] * 5)
+    assert hamhash.many(4, [b"a", b"bc", b""], out=out) is out
+    assert list(out) == [ref(4, b"a"), ref(4, b"bc"), 0, 7, 7]
+    assert hamhash.many(5, PACKED, array.array("i", [2, 5]), out=out) is out
+    assert list(out) == [ref(5, b"abc"), ref(4, b"bc"), 0, 7, 7]
+    if np is not None:
+        nout = np.zeros(3, np.uint32)
+        hamhash.many(3, [b"a", b"bc", b"d"], out=nout)
+        assert nout.tolist() == [ref(3, k) for k in (b"a", b"bc", b"d")]
+
+
+@pytest.mark.parametrize(
+    "out, error",
+    [
+        (array.array("I", [0]), ValueError),  # too short
+        (array.array("i", [0, 0]), TypeError),
+        (array.array("Q", [0, 0]), TypeError),
+        (bytearray(8), TypeError),
+        (bytes(8), BufferError),  # read-only
+        (memoryview(array.array("I", [0] * 4))[::2], BufferError),
+        (memoryview(array.array("I", [0] * 4)).cast("B").cast("I", (2, 2)), BufferError),
+    ],
+)
+def test_many_refuses_bad_out(out, error):
+    with pytest.raises(error):
+        hamhash.many(3, [b"a", b"b"], out=out)
+    with pytest.raises(error):
+        hamhash.many(3, b"ab", array.array("i", [0, 1, 2]), out=out)
+
+
+def test_many_refuses_out_over_its_input():
+    data = bytearray(PACKED[:12])
+    with pytest.raises(ValueError, match="overlaps"):
+        hamhash.many(3, data, array.array("i", [0, 4, 8]), out=memoryview(data).cast("I"))
+    offsets = array.array("I", [0, 1, 2, 3])
+    with pytest.raises(ValueError, match="overlaps"):
+        hamhash.many(3, data, offsets, out=offsets)
+    with pytest.raises(ValueError, match="overlaps"):
+        hamhash.many(3, [b"x", data], out=memoryview(data).cast("I"))
+    assert data == PACKED[:12] and list(offsets) == [0, 1, 2, 3]
+
+
+def _in_threads(work, n):
+    errors = []
+
+    def run(i):
+        try:
+            work(i)
+        except Exception as e:  # pragma: no cover - reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(n)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
+
+
+def test_threads_hash_at_once():
+    blobs = [bytes([i]) * 3 + KEY * (40000 + i) for i in range(8)]
+    offsets = array.array("q", [0, 5000, len(blobs[0])])
+    want = [[FUNC[f](b) for f in FUNCS] + [list(hamhash.many(3, b, offsets))] for b in blobs]
+    got = [None] * len(blobs)
+
+    def work(i):
+        for _ in range(3):
+            row = [FUNC[f](memoryview(blobs[i])) for f in FUNCS]
+            got[i] = row + [list(hamhash.many(3, blobs[i], offsets))]
+
+    _in_threads(work, len(blobs))
+    assert got == want
+
+
+def test_one_hasher_shared_by_threads():
+    shared, piece = hamhash.ham4(), KEY * 10000  # long enough for updates to overlap
+
+    def work(i):
+        for _ in range(10):
+            shared.update(piece)
+            shared.copy().update(b"lost")
+
+    _in_threads(work, 8)
+    # Every update counted once, none lost to another thread's.
+    assert shared.intdigest() == hamhash.func4(piece * 80)
+
+
+def test_no_reference_leaks():
+    key, bad = bytearray(b"abc"), memoryview(b"abcd")[::2]
+    offsets = array.array("i", [0, 1, 3])
+
+    def calls():
+        hamhash.func3(key)
+        hamhash.ham3(key).copy().update(key)
+        hamhash.many(3, [key, key])
+        hamhash.many(3, key, offsets)
+        for call in (
+            lambda: hamhash.func3(bad),
+            lambda: hamhash.many(3, key, offsets[::-1]),
+            lambda: hamhash.many(3, [key, "x"]),
+            lambda: hamhash.many(3, [key], out=bytes(4)),
+        ):
+            with pytest.raises((TypeError, ValueError, BufferError)):
+                call()
+
+    calls()
+    before = [sys.getrefcount(o) for o in (key, bad, offsets)]
+    for _ in range(100):
+        calls()
+    assert [sys.getrefcount(o) for o in (key, bad, offsets)] == before
+
+
+def _resident_kib():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * mmap.PAGESIZE // 1024
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/statm")
+def test_a_million_calls_keep_the_resident_size_flat():
+    offsets = array.array("i", [0, 1, 3])
+
+    def run(n):
+        for _ in range(n):
+            key = bytearray(b"abc")  # fresh, so that a lost reference keeps it alive
+            hamhash.func3(key)
+            hamhash.ham5(key).hexdigest()
+            hamhash.many(3, [key])
+            hamhash.many(3, key, offsets)
+            try:
+                hamhash.many(3, key, offsets[::-1])
+            except ValueError:
+                pass
+
+    run(20000)
+    gc.collect()
+    before = _resident_kib()
+    run(200000)  # five calls each
+    gc.collect()
+    assert _resident_kib() - before < 2048
+
+
+@pytest.mark.large
+def test_a_key_over_4_gib():
+    n = 2**32 + 5
+    m = mmap.mmap(-1, n, flags=mmap.MAP_PRIVATE)  # untouched pages stay unallocated
+    m[:3] = b"abc"
+    m[-3:] = b"xyz"
+    want = {f: ref(f, b"xyz", zeros(f, ref(f, b"abc"), n - 6)) for f in FUNCS}
+    assert hamhash.func2(m) == want[2]
+    assert hamhash.ham3(m).intdigest() == want[3]
+    assert list(hamhash.many(4, [b"abc", m])) == [ref(4, b"abc"), want[4]]
+    tail = ref(2, b"xyz", zeros(2, 0, n - 6))  # m[3:]
+    assert list(hamhash.many(2, m, array.array("Q", [0, 3, n]))) == [ref(2, b"abc"), tail]
+    assert hamhash.many(5, m, array.array("q", [0, n])) == array.array("I", [want[5]])
+    m.close()
