@@ -93,7 +93,7 @@ std::vector<std::string> Lines(int fd, bool *read) {
         got.insert(got.end(), batch.begin(), batch.end());
         return true;
       },
-      [](std::uint64_t) { ADD_FAILURE(); }, &error);
+      [](std::uint64_t, const char *) { ADD_FAILURE(); }, &error);
   EXPECT_EQ(error, "");
   return got;
 }
@@ -127,7 +127,7 @@ TEST_F(Input, LinesStopWhenAsked) {
   std::string error;
   EXPECT_TRUE(hamhash_cli::ReadLines(
       fd, [&](const std::vector<std::string_view> &) { return ++batches < 2; },
-      [](std::uint64_t) {}, &error));
+      [](std::uint64_t, const char *) {}, &error));
   EXPECT_EQ(batches, 2);
   close(fd);
 }
@@ -214,7 +214,7 @@ TEST_F(Input, LinesOfAFileThatShrinks) {
         lines += batch.size();
         return truncate(path_.c_str(), 0) == 0;
       },
-      [](std::uint64_t) {}, &error));
+      [](std::uint64_t, const char *) {}, &error));
   EXPECT_EQ(error, "file changed while being read");
   EXPECT_GT(lines, 0U);
   close(fd);

@@ -263,7 +263,8 @@ bool WholeInput::Stream(const bool *chosen, std::uint32_t *values, std::string *
 }
 
 bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
-               const std::function<void(std::uint64_t line)> &on_too_long, std::string *error) {
+               const std::function<void(std::uint64_t line, const char *why)> &on_skipped,
+               std::string *error) {
   struct stat st {};
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   std::vector<std::string_view> batch;
@@ -279,12 +280,14 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
   std::size_t start = 0;  // where the line being read starts in buf
   std::size_t used = 0;   // bytes in buf
   bool skipping = false;  // the line being read is too long to be a key
-  auto too_long = [&] {
-    on_too_long(++line_no);
+  // Passes over the line being read, and gives back the memory that held
+  // it: the buffer is freed before the usual one is taken again.
+  auto skip = [&](const char *why) {
+    on_skipped(++line_no, why);
     skipping = true;
     start = used = 0;
-    buf.resize(kBuffer);  // and give back the memory that held it
-    buf.shrink_to_fit();
+    std::string().swap(buf);
+    buf.resize(kBuffer);
   };
   for (;;) {
     if (used == buf.size() && start > 0) {
@@ -294,7 +297,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
     } else if (used == buf.size()) {  // the line fills the buffer
       const off_t at = lseek(fd, 0, SEEK_CUR);
       if (used > kMaxKey) {
-        too_long();
+        skip(kTooLong);
       } else if (regular && at >= 0 &&
                  used + static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0)) > kMaxKey) {
         // A file large enough to hold a line too long to be a key: measure
@@ -310,7 +313,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
         if (rest < 0) return false;
         if (used + static_cast<std::uint64_t>(rest) > kMaxKey) {
           lseek(fd, rest, SEEK_CUR);
-          too_long();
+          skip(kTooLong);
         }
       }
       if (!skipping) {
@@ -320,8 +323,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
           if (want > SIZE_MAX) throw std::length_error("");
           buf.resize(static_cast<std::size_t>(want));
         } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-          *error = "line " + std::to_string(line_no + 1) + ": " + kNoRoom;
-          return false;
+          skip(kNoRoom);
         }
       }
     }

@@ -62,13 +62,14 @@ class WholeInput {
 // on_batch a buffer-full at a time, so memory is bounded by the longest
 // line, not the input; on_batch returns false to stop reading.  A last line
 // without "\n" counts; an input that ends with "\n" has no empty line after
-// it.  A line longer than a key can be is skipped and its number given to
-// on_too_long.  False, with *error, when reading fails, when a line does not
-// fit in memory, or when a regular file ends before the size it had at the
-// start and is smaller now (it shrank while being read; a /sys file, which
-// ends before the size it claims, keeps that size).
+// it.  A line longer than a key can be, or too long to hold in memory, is
+// passed over and its number given to on_skipped with the reason.  False,
+// with *error, when reading fails, or when a regular file ends before the
+// size it had at the start and is smaller now (it shrank while being read;
+// a /sys file, which ends before the size it claims, keeps that size).
 bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
-               const std::function<void(std::uint64_t line)> &on_too_long, std::string *error);
+               const std::function<void(std::uint64_t line, const char *why)> &on_skipped,
+               std::string *error);
 
 }  // namespace hamhash_cli
 

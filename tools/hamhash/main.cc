@@ -101,7 +101,7 @@ const char kHelp[] =
 // --help and --version: text on stdout, and success only if it was written.
 int Info(const char *text) {
   hamhash_cli::Emit(text);
-  return hamhash_cli::FinishOutput() ? 0 : 1;
+  return hamhash_cli::FlushOutput() ? 0 : 1;
 }
 
 int Usage(const std::string &msg) {
@@ -216,7 +216,7 @@ int ForEachInput(const std::vector<std::string> &names, Body body) {
 }
 
 // Hands the lines of fd to on_batch until it returns false or output has
-// failed; a line too long or a read error is reported under name.  Returns
+// failed; a line passed over or a read error is reported under name.  Returns
 // the exit status.
 template <typename OnBatch>
 int Lines(const std::string &name, int fd, OnBatch on_batch) {
@@ -227,8 +227,8 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
       [&](const std::vector<std::string_view> &batch) {
         return on_batch(batch) && !hamhash_cli::OutputFailed();
       },
-      [&](std::uint64_t line) {
-        Complain(name, "line " + std::to_string(line) + ": " + hamhash_cli::kTooLong);
+      [&](std::uint64_t line, const char *why) {
+        Complain(name, "line " + std::to_string(line) + ": " + why);
         status = 1;
       },
       &error);
@@ -298,7 +298,7 @@ int Stats(int argc, char **argv) {
   const std::vector<hamhash_cli::Spread> spread = stats.Finish();
   const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
                                 : FormatTable(stats.keys(), stats.buckets(), spread);
-  if (!hamhash_cli::Emit(text) || !hamhash_cli::FinishOutput()) status = 1;
+  if (!hamhash_cli::Emit(text) || !hamhash_cli::FlushOutput()) status = 1;
   return status;
 }
 
@@ -380,7 +380,7 @@ int Main(int argc, char **argv) {
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
       hamhash_cli::Checker checker(checking, fd);
       const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-        for (std::string_view line : batch) checker.Line(line);
+        checker.Lines(batch);
         return true;
       });
       return std::max(read, checker.Finish(name, read == 0));
@@ -407,7 +407,7 @@ int Main(int argc, char **argv) {
       return 0;
     });
   }
-  return hamhash_cli::FinishOutput() ? status : 1;
+  return hamhash_cli::FlushOutput() ? status : 1;
 }
 
 }  // namespace
