@@ -973,6 +973,29 @@ class Check(Case):
                 self.assertIn(b"hamhash: %s: file is the list being checked\n" % name.encode(), err)
 
 
+class Manual(Case):
+    def test_the_manual_names_the_options_of_help_and_no_others(self):
+        # The manual's options are made from --help's text; the hand-written
+        # rest must name no option that --help lacks, and leave none out.
+        path = os.environ.get("HAMHASH_MANUAL")
+        if not path:
+            self.skipTest("HAMHASH_MANUAL names no manual page")
+        with open(path) as f:
+            page = re.sub(r"\\f[BIRP]", "", f.read())  # no font changes
+        text = run("--help").stdout.decode()
+        entries = set()
+        for m in re.finditer(r"^  (?:-([A-Za-z]), |    )--([a-z][a-z-]*)", text, re.M):
+            entries |= {"-" + m[1]} if m[1] else set()
+            entries.add("--" + m[2])
+        said = {"-" + m for m in re.findall(r"(?<![\w-])-([A-Za-z])\b", text)}
+        said |= {"--" + m for m in re.findall(r"(?<![\w-])--([a-z][a-z-]*)", text)}
+        in_page = {"-" + m for m in re.findall(r"(?<![\w\\-])\\-([A-Za-z])(?![\w\\])", page)}
+        in_page |= {"--" + m for m in re.findall(r"\\-\\-([a-z][a-z-]*)", page)}
+        self.assertIn("--strict", entries)
+        self.assertLessEqual(said, entries)
+        self.assertEqual(in_page, entries)
+
+
 class Histogram(Case):
     def test_rows_run_from_the_least_to_the_largest_load(self):
         rng = random.Random(7)
