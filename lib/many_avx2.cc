@@ -4,7 +4,7 @@
 // has it.
 #include "many_kernel.h"
 
-#if defined(HAMHASH_MANY_X86)
+#if defined(HAMHASH_MANY_WIDE)
 #include <immintrin.h>
 
 namespace hamhash_batch {
@@ -40,7 +40,7 @@ constexpr Places places() {
 constexpr Places kPlace = places();
 
 struct Avx2 {
-  static constexpr size_t kLanes = 8;
+  static constexpr size_t kKeys = 8;  // keys side by side, one a lane
   using Row = __m128i;
   using Reg = __m256i;
 
