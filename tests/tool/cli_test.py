@@ -152,7 +152,7 @@ class Files(Case):
         for args in ([], ["-"]):
             with self.subTest(args=args):
                 self.assertRun(args, line(data, "-"), stdin=data)
-        # A regular file as standard input, which is mapped rather than read.
+        # A regular file as standard input.
         path = self.file("in", data)
         with open(path, "rb") as f:
             r = subprocess.run(HAMHASH, stdin=f, capture_output=True)
@@ -367,8 +367,8 @@ class Streams(Case):
         self.assertEqual(r.stdout.decode(), " ".join("%08x" % v for v in zeros(1 << 30)) + "  -\n")
 
     @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
-    def test_file_too_large_to_map(self):
-        # Read in pieces instead, and still reported if it shrinks meanwhile.
+    def test_file_larger_than_memory(self):
+        # Read in pieces, and still reported if it shrinks meanwhile.
         if subprocess.run(self.LIMIT + HAMHASH + ["--version"], capture_output=True).returncode:
             self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
         big = self.sparse("big", 1 << 30)
@@ -414,25 +414,17 @@ def fd_position(pid, path):
     return None
 
 
-def mapped(pid, path):
-    with open("/proc/%d/maps" % pid) as maps:
-        return path in maps.read()
-
-
 class Hostile(Case):
     def test_file_changed_while_being_read(self):
         other = self.file("other", b"abc")
         big = os.path.join(self.dir.name, "big")
         lines = b"".join(b"key%d\n" % i for i in range(1 << 20))
         reading = lambda pid: (fd_position(pid, big) or 0) > 0
-        # Long enough to hash that it is cut mid-way, short enough to map on
-        # every 32-bit host (qemu-mips has no room for 1 GiB).
-        mapped_size = 1 << 29
+        # Long enough to hash that it is cut mid-way.
+        size = 1 << 30
         for args, make, busy, out in [
-            (["-f", "2"], lambda: self.sparse("big", mapped_size), lambda pid: mapped(pid, big),
-             line(b"abc", other, [func2])),
-            ([], lambda: self.sparse("big", mapped_size), lambda pid: mapped(pid, big),
-             line(b"abc", other)),
+            (["-f", "2"], lambda: self.sparse("big", size), reading, line(b"abc", other, [func2])),
+            ([], lambda: self.sparse("big", size), reading, line(b"abc", other)),
             (["-l", "-f", "3"], lambda: self.file("big", lines), reading, None),
             (["stats", "--json"], lambda: self.file("big", lines), reading, None),
         ]:
@@ -470,12 +462,12 @@ class Hostile(Case):
 
     def test_fifos_and_devices(self):
         # Keys longer than a piece read at a time, from a FIFO written in
-        # small pieces, give the values of the same file mapped.
+        # small pieces, give the values of the same file.
         data = bytes(random.Random(3).randrange(256) for _ in range(1 << 16)) * 300 + b"end"
         path = self.file("data", data)
         fifo = os.path.join(self.dir.name, "fifo")
         os.mkfifo(fifo)
-        mapped_line = run(path).stdout.decode().replace(path, fifo)
+        file_line = run(path).stdout.decode().replace(path, fifo)
         p = subprocess.Popen(HAMHASH + [fifo, "/dev/null"], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         with open(fifo, "wb") as f:
@@ -483,7 +475,7 @@ class Hostile(Case):
                 f.write(data[at:at + 100003])
         out, err = p.communicate()
         self.assertEqual((out.decode(), p.returncode),
-                         (mapped_line + line(b"", "/dev/null"), 0), err)
+                         (file_line + line(b"", "/dev/null"), 0), err)
         # Checked against the reference where that is quick.
         self.assertRun(["-"], line(data[-70000:], "-"), stdin=data[-70000:])
 

@@ -70,15 +70,14 @@ std::vector<std::string> Split(const std::string &text) {
   return lines;
 }
 
-// WholeInput over fd gives the reference's values of content, for every
+// HashWhole over fd gives the reference's values of content, for every
 // function or only the one numbered only.
 void ExpectValues(int fd, const std::string &content, int only = -1) {
-  hamhash_cli::WholeInput whole;
   std::string error;
   bool chosen[kNumFunctions];
   for (int f = 0; f < kNumFunctions; f++) chosen[f] = only < 0 || f == only;
   std::uint32_t values[kNumFunctions] = {};
-  ASSERT_TRUE(whole.Read(fd, &error) && whole.Hash(chosen, values, &error)) << error;
+  ASSERT_TRUE(hamhash_cli::HashWhole(fd, chosen, values, &error)) << error;
   const auto *bytes = reinterpret_cast<const unsigned char *>(content.data());
   for (int f = 0; f < kNumFunctions; f++)
     if (chosen[f]) EXPECT_EQ(values[f], ref::kFuncs[f].reference(bytes, content.size())) << f;
@@ -169,37 +168,6 @@ TEST_F(Input, WholeKeyFromAPipe) {
       close(p[0]);
     }
   }
-}
-
-// A mapped key whose file is cut short before it is hashed: every function,
-// each in its own thread, and several threads hashing the one key at once,
-// report the change and none is killed.
-TEST_F(Input, MappedFileThatShrinks) {
-  const int fd = Open(std::string(8 << 20, 'k'));
-  hamhash_cli::WholeInput whole;
-  std::string error;
-  ASSERT_TRUE(whole.Read(fd, &error)) << error;
-  ASSERT_EQ(truncate(path_.c_str(), 0), 0);
-  for (int only = -1; only < kNumFunctions; only++) {
-    SCOPED_TRACE(only);
-    bool chosen[kNumFunctions];
-    for (int f = 0; f < kNumFunctions; f++) chosen[f] = only < 0 || f == only;
-    std::uint32_t values[kNumFunctions];
-    EXPECT_FALSE(whole.Hash(chosen, values, &error));
-    EXPECT_EQ(error, "file changed while being read");
-  }
-  const bool all[kNumFunctions] = {true, true, true, true};
-  std::vector<std::thread> threads;
-  bool hashed[8];
-  for (bool &h : hashed)
-    threads.emplace_back([&] {
-      std::uint32_t values[kNumFunctions];
-      std::string why;
-      h = whole.Hash(all, values, &why);
-    });
-  for (std::thread &t : threads) t.join();
-  for (bool h : hashed) EXPECT_FALSE(h);
-  close(fd);
 }
 
 TEST_F(Input, LinesOfAFileThatShrinks) {

@@ -140,9 +140,7 @@ void Checker::Line(std::string_view line) {
       }
     }
     if (fd < 0 && error.empty()) error = "file is the list being checked";
-    WholeInput whole;
-    // Hashed while fd is open, so that a file that shrinks is caught.
-    const bool read = fd >= 0 && whole.Read(fd, &error) && whole.Hash(options_.chosen, got, &error);
+    const bool read = fd >= 0 && HashWhole(fd, options_.chosen, got, &error);
     if (fd >= 0) CloseInput(fd);
     if (!read) {
       Complain(name_, error);

@@ -2,9 +2,6 @@
 #include "input.h"
 
 #include <fcntl.h>
-#include <setjmp.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,57 +23,14 @@ namespace {
 
 constexpr std::size_t kBatchLines = 1 << 16;
 constexpr std::size_t kBuffer = 1 << 20;
-// A key that is not mapped is read in pieces this long, two at a time.
+// A whole key is read in pieces this long, two at a time.
 constexpr std::size_t kPiece = 8 << 20;
-// A key at least this long is hashed by the chosen functions in parallel:
-// below it, starting threads costs more than it saves.
-constexpr std::size_t kParallelKey = 1 << 20;
 // What is said when a key fits the 32-bit length but not this host's memory.
 constexpr const char *kNoRoom = "too long to hold in memory";
 constexpr const char *kChanged = "file changed while being read";
 constexpr const char *kNoMemory = "not enough memory";
 
 std::string Reason(int err) { return std::strerror(err); }
-
-// Where this thread's SIGBUS handler jumps back to, inside Guarded.
-thread_local sigjmp_buf *bus_guard = nullptr;
-
-// A fault on a mapped page past the end of a file that shrank jumps back to
-// the guard; any other SIGBUS kills the command as if it had no handler.
-void OnBusError(int sig, siginfo_t *info, void *) {
-  if (bus_guard != nullptr && info->si_code > 0) siglongjmp(*bus_guard, 1);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// Installs OnBusError, once.
-void CatchBusErrors() {
-  static const bool installed = [] {
-    struct sigaction sa {};
-    sa.sa_sigaction = OnBusError;
-    // NODEFER: SIGBUS is not left blocked after the handler jumps out.
-    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&sa.sa_mask);
-    return sigaction(SIGBUS, &sa, nullptr) == 0;
-  }();
-  static_cast<void>(installed);
-}
-
-// Runs body, which reads mapped memory and leaves nothing to undo if it is
-// cut short; false if it raised SIGBUS.  Safe in any number of threads.
-template <typename Body>
-bool Guarded(const Body &body) {
-  CatchBusErrors();
-  sigjmp_buf here;
-  if (sigsetjmp(here, 0) != 0) {
-    bus_guard = nullptr;
-    return false;
-  }
-  bus_guard = &here;
-  body();
-  bus_guard = nullptr;
-  return true;
-}
 
 // Reads from fd into buf until size bytes are in or the input ends: the
 // count read, or -1 with the reason in *err.
@@ -174,53 +128,19 @@ void CloseInput(int fd) {
   if (fd != STDIN_FILENO) close(fd);
 }
 
-WholeInput::~WholeInput() {
-  if (map_ != nullptr) munmap(map_, map_len_);
-}
-
-bool WholeInput::Read(int fd, std::string *error) {
-  fd_ = fd;
+bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *error) {
+  // A regular file's size at the start: a file that will not fit in a key
+  // is refused before it is read, and one that shrinks while it is read is
+  // caught at its end.
   struct stat st {};
   const off_t at = lseek(fd, 0, SEEK_CUR);
-  if (at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
-  end_ = static_cast<std::uint64_t>(st.st_size);
-  const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0));
-  if (size > kMaxKey) {
+  const bool regular = at >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && st.st_size - at > static_cast<off_t>(kMaxKey)) {
     *error = kTooLong;
     return false;
   }
-  // mmap takes an offset on a page boundary: map from the page below.
-  const auto skip = static_cast<std::size_t>(at % sysconf(_SC_PAGESIZE));
-  if (size == 0 || size + skip > SIZE_MAX) return true;
-  const auto len = static_cast<std::size_t>(size) + skip;
-  void *p = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, at - static_cast<off_t>(skip));
-  if (p == MAP_FAILED) return true;  // as /sys files, or too large: read them
-  map_ = p;
-  map_len_ = len;
-  data_ = std::string_view(static_cast<const char *>(p) + skip, len - skip);
-  lseek(fd, st.st_size, SEEK_SET);
-  return true;
-}
-
-bool WholeInput::Hash(const bool *chosen, std::uint32_t *values, std::string *error) {
-  if (map_ == nullptr) return Stream(chosen, values, error);
-  bool read[kNumFunctions] = {};  // each written by its own thread
-  ForEachChosen(chosen, kNumFunctions, data_.size() >= kParallelKey, [&](int f) {
-    read[f] = Guarded([&] { values[f] = hamhash_cli::Hash(kFunctions[f], data_); });
-  });
-  for (int f = 0; f < kNumFunctions; f++) {
-    if (chosen[f] && !read[f]) {
-      struct stat st {};
-      const bool shrank = fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < end_;
-      *error = shrank ? kChanged : Reason(EIO);
-      return false;
-    }
-  }
-  return true;
-}
-
-bool WholeInput::Stream(const bool *chosen, std::uint32_t *values, std::string *error) const {
-  std::unique_ptr<char[]> buf(new (std::nothrow) char[2 * kPiece]);
+  // Two pieces, kept from one key to the next.
+  static const std::unique_ptr<char[]> buf(new (std::nothrow) char[2 * kPiece]);
   if (buf == nullptr) {
     *error = kNoMemory;
     return false;
@@ -232,7 +152,7 @@ bool WholeInput::Stream(const bool *chosen, std::uint32_t *values, std::string *
   std::copy(chosen, chosen + kNumFunctions, tasks);
   std::fill(values, values + kNumFunctions, 0);
   int err = 0;
-  std::int64_t n = Fill(fd_, piece, kPiece, &err);
+  std::int64_t n = Fill(fd, piece, kPiece, &err);
   for (std::uint64_t total = 0; n > 0;) {
     total += static_cast<std::uint64_t>(n);
     if (total > kMaxKey) {
@@ -248,14 +168,14 @@ bool WholeInput::Stream(const bool *chosen, std::uint32_t *values, std::string *
     tasks[kNumFunctions] = more;
     ForEachChosen(tasks, kMaxTasks, more, [&](int f) {
       if (f == kNumFunctions) {
-        n = Fill(fd_, next, kPiece, &err);
+        n = Fill(fd, next, kPiece, &err);
       } else {
         values[f] = kFunctions[f].update(values[f], piece, len);
       }
     });
     std::swap(piece, next);
   }
-  if (n < 0 || (end_ > 0 && Shrank(fd_, static_cast<off_t>(end_)))) {
+  if (n < 0 || (regular && Shrank(fd, st.st_size))) {
     *error = n < 0 ? Reason(err) : kChanged;
     return false;
   }

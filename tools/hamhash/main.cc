@@ -332,10 +332,9 @@ int Main(int argc, char **argv) {
           printer.PrintKeys(batch);
           return true;
         });
-      hamhash_cli::WholeInput whole;
       std::uint32_t values[kNumFunctions] = {};
       std::string error;
-      if (!whole.Read(fd, &error) || !whole.Hash(printer.chosen, values, &error)) {
+      if (!hamhash_cli::HashWhole(fd, printer.chosen, values, &error)) {
         Complain(name, error);
         return 1;
       }
