@@ -145,15 +145,16 @@ TEST_F(Input, WholeKeyFromTheOffset) {
   }
 }
 
-// Keys from a pipe, read and hashed in pieces of 8 MiB: lengths around the
-// pieces, written in writes that do not match them, with every function
-// and with one alone.
+// Keys from a pipe, read and hashed in pieces of 1 MiB, sixteen at most
+// ahead of the slowest function: lengths around the pieces and past the
+// sixteenth, written in writes that do not match them, with every function
+// (each in a thread of its own) and with one alone.
 TEST_F(Input, WholeKeyFromAPipe) {
-  const std::size_t piece = 8 << 20;
-  std::string content(2 * piece + 12345, '\0');
+  const std::size_t piece = 1 << 20;
+  std::string content(17 * piece + 12345, '\0');
   for (std::size_t i = 0; i < content.size(); i++) content[i] = static_cast<char>(i * 131 + i / 4099);
   for (std::size_t len : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 2 * piece,
-                          content.size()}) {
+                          16 * piece, content.size()}) {
     for (int only : {-1, 2}) {
       SCOPED_TRACE(testing::Message() << len << " bytes, function " << only);
       int p[2];

@@ -72,25 +72,21 @@ struct Keys {
   }
 };
 
-// The most tasks ForEachChosen runs: the functions and one more (a read).
-inline constexpr int kMaxTasks = kNumFunctions + 1;
-
-// Runs body(f) for each f < count with chosen[f] (count at most kMaxTasks):
-// each but the first in a thread of its own when parallel, and in the
-// calling thread whatever no thread could be started for.  body must not
-// throw.
+// Runs body(f) for each chosen f: each but the first in a thread of its
+// own when parallel, and in the calling thread whatever no thread could be
+// started for.  body must not throw.
 template <typename Body>
-void ForEachChosen(const bool *chosen, int count, bool parallel, const Body &body) {
-  std::thread threads[kMaxTasks];
+void ForEachChosen(const bool *chosen, bool parallel, const Body &body) {
+  std::thread threads[kNumFunctions];
   bool first = true;
-  for (int f = 0; f < count; f++) {
+  for (int f = 0; f < kNumFunctions; f++) {
     if (!chosen[f] || std::exchange(first, false) || !parallel) continue;
     try {
       threads[f] = std::thread([&body, f] { body(f); });
     } catch (const std::exception &) {  // out of threads or memory: run it below
     }
   }
-  for (int f = 0; f < count; f++)
+  for (int f = 0; f < kNumFunctions; f++)
     if (chosen[f] && !threads[f].joinable()) body(f);
   for (std::thread &t : threads)
     if (t.joinable()) t.join();

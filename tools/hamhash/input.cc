@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "functions.h"
 
@@ -23,8 +27,11 @@ namespace {
 
 constexpr std::size_t kBatchLines = 1 << 16;
 constexpr std::size_t kBuffer = 1 << 20;
-// A whole key is read in pieces this long, two at a time.
-constexpr std::size_t kPiece = 8 << 20;
+// A whole key is read in pieces this long, small enough to stay in a
+// core's cache from the read to the hash, and (when the chosen functions
+// hash it side by side) this many pieces at most ahead of the slowest.
+constexpr std::size_t kPiece = 1 << 20;
+constexpr std::size_t kSlots = 16;
 // What is said when a key fits the 32-bit length but not this host's memory.
 constexpr const char *kNoRoom = "too long to hold in memory";
 constexpr const char *kChanged = "file changed while being read";
@@ -139,44 +146,88 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
     *error = kTooLong;
     return false;
   }
-  // Two pieces, kept from one key to the next.
-  static const std::unique_ptr<char[]> buf(new (std::nothrow) char[2 * kPiece]);
+  // The slots, kept from one key to the next.
+  static const std::unique_ptr<char[]> buf(new (std::nothrow) char[kSlots * kPiece]);
   if (buf == nullptr) {
     *error = kNoMemory;
     return false;
   }
-  char *piece = buf.get();
-  char *next = piece + kPiece;
-  // The chosen functions over a piece, and the read of the next.
-  bool tasks[kMaxTasks] = {};
-  std::copy(chosen, chosen + kNumFunctions, tasks);
   std::fill(values, values + kNumFunctions, 0);
+
+  // This thread reads the pieces and hashes them with the first chosen
+  // function; each other one hashes them in a thread of its own, so that
+  // func5's chain bounds the time of all four, and pieces are read ahead
+  // of the slowest into a ring of slots.  With no thread, one slot is read
+  // and hashed in turn, and stays in the cache between the two.
+  std::mutex m;
+  std::condition_variable changed;
+  std::uint64_t read = 0;     // pieces in the ring so far
+  bool end = false;           // no piece comes after them
+  std::uint64_t hashed[kNumFunctions] = {};  // pieces each thread has hashed
+  std::size_t lens[kSlots] = {};
+  bool own[kNumFunctions] = {};  // hashed in a thread of its own
+  std::thread threads[kNumFunctions];
   int err = 0;
-  std::int64_t n = Fill(fd, piece, kPiece, &err);
-  for (std::uint64_t total = 0; n > 0;) {
-    total += static_cast<std::uint64_t>(n);
-    if (total > kMaxKey) {
-      *error = kTooLong;
-      return false;
+  std::int64_t n = Fill(fd, &buf[0], kPiece, &err);
+  // Threads only for a key longer than a piece: most files are shorter.
+  bool first = true;
+  for (int f = 0; f < kNumFunctions && n == static_cast<std::int64_t>(kPiece); f++) {
+    if (!chosen[f] || std::exchange(first, false)) continue;
+    try {
+      threads[f] = std::thread([&, f] {
+        for (std::uint64_t i = 0;; i++) {
+          std::unique_lock<std::mutex> lock(m);
+          changed.wait(lock, [&] { return read > i || end; });
+          if (read <= i) return;
+          lock.unlock();
+          values[f] = kFunctions[f].update(values[f], &buf[i % kSlots * kPiece], lens[i % kSlots]);
+          lock.lock();
+          hashed[f] = i + 1;
+          changed.notify_all();
+        }
+      });
+      own[f] = true;
+    } catch (const std::exception &) {  // out of threads or memory: hashed below
     }
-    const auto len = static_cast<std::size_t>(n);
-    // A piece that is not full ends the input (a terminal is not read past
-    // its end of file); after a full one, the next is read while this one
-    // is hashed.
-    const bool more = len == kPiece;
-    n = 0;
-    tasks[kNumFunctions] = more;
-    ForEachChosen(tasks, kMaxTasks, more, [&](int f) {
-      if (f == kNumFunctions) {
-        n = Fill(fd, next, kPiece, &err);
-      } else {
-        values[f] = kFunctions[f].update(values[f], piece, len);
-      }
-    });
-    std::swap(piece, next);
   }
-  if (n < 0 || (regular && Shrank(fd, st.st_size))) {
-    *error = n < 0 ? Reason(err) : kChanged;
+  const std::uint64_t slots = std::count(own, own + kNumFunctions, true) > 0 ? kSlots : 1;
+
+  std::uint64_t total = 0;
+  for (std::uint64_t i = 0;; i++) {
+    char *piece = &buf[i % slots * kPiece];
+    if (i > 0) {
+      // The slot is free once every thread has hashed what it last held.
+      std::unique_lock<std::mutex> lock(m);
+      changed.wait(lock, [&] {
+        for (int f = 0; f < kNumFunctions; f++)
+          if (own[f] && hashed[f] + slots <= i) return false;
+        return true;
+      });
+      lock.unlock();
+      n = Fill(fd, piece, kPiece, &err);
+    }
+    total += static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0));
+    if (n <= 0 || total > kMaxKey) break;
+    const auto len = static_cast<std::size_t>(n);
+    lens[i % slots] = len;
+    for (int f = 0; f < kNumFunctions; f++)
+      if (chosen[f] && !own[f]) values[f] = kFunctions[f].update(values[f], piece, len);
+    std::lock_guard<std::mutex> lock(m);
+    read = i + 1;
+    changed.notify_all();
+    // A piece that is not full ends the input: a terminal is not read past
+    // its end of file.
+    if (len < kPiece) break;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m);
+    end = true;
+    changed.notify_all();
+  }
+  for (std::thread &t : threads)
+    if (t.joinable()) t.join();
+  if (n < 0 || total > kMaxKey || (regular && Shrank(fd, st.st_size))) {
+    *error = n < 0 ? Reason(err) : total > kMaxKey ? kTooLong : kChanged;
     return false;
   }
   return true;
