@@ -110,8 +110,8 @@ void Checker::Line(std::string_view line) {
   // sha256sum): it would take the rest of the list as its key.
   // No file's name holds a NUL.
   if (!ParseLine(line, options_.chosen, options_.decimal, want, &name_) ||
-      (!options_.strings && (name_.find('\0') != std::string::npos ||
-                             (list_is_stdin_ && name_ == "-")))) {
+      (!options_.strings &&
+       (name_.find('\0') != std::string::npos || (list_is_stdin_ && name_ == "-")))) {
     improper_++;
     return;
   }

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -161,8 +161,8 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
   // and hashed in turn, and stays in the cache between the two.
   std::mutex m;
   std::condition_variable changed;
-  std::uint64_t read = 0;     // pieces in the ring so far
-  bool end = false;           // no piece comes after them
+  std::uint64_t read = 0;                    // pieces in the ring so far
+  bool end = false;                          // no piece comes after them
   std::uint64_t hashed[kNumFunctions] = {};  // pieces each thread has hashed
   std::size_t lens[kSlots] = {};
   bool own[kNumFunctions] = {};  // hashed in a thread of its own
