@@ -106,9 +106,9 @@ void Checker::Line(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || line[0] == '#') return;
   std::uint32_t want[kNumFunctions];
-  // "-" cannot name standard input when the list is read from it (as
-  // sha256sum): it would take the rest of the list as its key.
-  // No file's name holds a NUL.
+  // No file's name holds a NUL; and "-" cannot name standard input when
+  // the list is read from it (as sha256sum): it would take the rest of the
+  // list as its key.
   if (!ParseLine(line, options_.chosen, options_.decimal, want, &name_) ||
       (!options_.strings &&
        (name_.find('\0') != std::string::npos || (list_is_stdin_ && name_ == "-")))) {
