@@ -52,10 +52,15 @@ def func5(b):
 FUNCS = [func2, func3, func4, func5]
 
 
+def Escaped(name):
+    return (name.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+            .replace("\0", "\\0"))
+
+
 def line(key, name, funcs=FUNCS):
     """The output line for key under name, in hex; a name with a newline,
-    carriage return or backslash is escaped and the line marked."""
-    escaped = name.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+    carriage return, backslash or NUL is escaped and the line marked."""
+    escaped = Escaped(name)
     mark = "\\" if escaped != name else ""
     return mark + " ".join("%08x" % f(key) for f in funcs) + "  " + escaped + "\n"
 
@@ -147,7 +152,7 @@ class Files(Case):
         for args in ([], ["-"]):
             with self.subTest(args=args):
                 self.assertRun(args, line(data, "-"), stdin=data)
-        # A regular file as standard input, which is mapped rather than read.
+        # A regular file as standard input.
         path = self.file("in", data)
         with open(path, "rb") as f:
             r = subprocess.run(HAMHASH, stdin=f, capture_output=True)
@@ -176,7 +181,7 @@ class Files(Case):
         r = run("-l", "-d", "-f", "2,3,4,5", stdin=data)
         want = []
         for k in keys:
-            name = k.replace(b"\\", b"\\\\").replace(b"\r", b"\\r")
+            name = k.replace(b"\\", b"\\\\").replace(b"\r", b"\\r").replace(b"\0", b"\\0")
             mark = b"\\" if name != k else b""
             want.append(mark + b" ".join(b"%d" % f(k) for f in FUNCS) + b"  " + name + b"\n")
         self.assertEqual(r.stdout, b"".join(want))
@@ -362,8 +367,8 @@ class Streams(Case):
         self.assertEqual(r.stdout.decode(), " ".join("%08x" % v for v in zeros(1 << 30)) + "  -\n")
 
     @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
-    def test_file_too_large_to_map(self):
-        # Read in pieces instead, and still reported if it shrinks meanwhile.
+    def test_file_larger_than_memory(self):
+        # Read in pieces, and still reported if it shrinks meanwhile.
         if subprocess.run(self.LIMIT + HAMHASH + ["--version"], capture_output=True).returncode:
             self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
         big = self.sparse("big", 1 << 30)
@@ -409,25 +414,17 @@ def fd_position(pid, path):
     return None
 
 
-def mapped(pid, path):
-    with open("/proc/%d/maps" % pid) as maps:
-        return path in maps.read()
-
-
 class Hostile(Case):
     def test_file_changed_while_being_read(self):
         other = self.file("other", b"abc")
         big = os.path.join(self.dir.name, "big")
         lines = b"".join(b"key%d\n" % i for i in range(1 << 20))
         reading = lambda pid: (fd_position(pid, big) or 0) > 0
-        # Long enough to hash that it is cut mid-way, short enough to map on
-        # every 32-bit host (qemu-mips has no room for 1 GiB).
-        mapped_size = 1 << 29
+        # Long enough to hash that it is cut mid-way.
+        size = 1 << 30
         for args, make, busy, out in [
-            (["-f", "2"], lambda: self.sparse("big", mapped_size), lambda pid: mapped(pid, big),
-             line(b"abc", other, [func2])),
-            ([], lambda: self.sparse("big", mapped_size), lambda pid: mapped(pid, big),
-             line(b"abc", other)),
+            (["-f", "2"], lambda: self.sparse("big", size), reading, line(b"abc", other, [func2])),
+            ([], lambda: self.sparse("big", size), reading, line(b"abc", other)),
             (["-l", "-f", "3"], lambda: self.file("big", lines), reading, None),
             (["stats", "--json"], lambda: self.file("big", lines), reading, None),
         ]:
@@ -465,12 +462,12 @@ class Hostile(Case):
 
     def test_fifos_and_devices(self):
         # Keys longer than a piece read at a time, from a FIFO written in
-        # small pieces, give the values of the same file mapped.
+        # small pieces, give the values of the same file.
         data = bytes(random.Random(3).randrange(256) for _ in range(1 << 16)) * 300 + b"end"
         path = self.file("data", data)
         fifo = os.path.join(self.dir.name, "fifo")
         os.mkfifo(fifo)
-        mapped_line = run(path).stdout.decode().replace(path, fifo)
+        file_line = run(path).stdout.decode().replace(path, fifo)
         p = subprocess.Popen(HAMHASH + [fifo, "/dev/null"], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         with open(fifo, "wb") as f:
@@ -478,7 +475,7 @@ class Hostile(Case):
                 f.write(data[at:at + 100003])
         out, err = p.communicate()
         self.assertEqual((out.decode(), p.returncode),
-                         (mapped_line + line(b"", "/dev/null"), 0), err)
+                         (file_line + line(b"", "/dev/null"), 0), err)
         # Checked against the reference where that is quick.
         self.assertRun(["-"], line(data[-70000:], "-"), stdin=data[-70000:])
 
@@ -568,6 +565,38 @@ class Hostile(Case):
                 self.assertEqual((r.stdout.decode(), r.returncode), (line(b"abc", "abc"), 1),
                                  r.stderr)
                 self.assertRegex(r.stderr, rb"^hamhash: [^\n]*: line 1: too long to hold in memory\n$")
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_a_line_too_long_for_memory_is_passed_over(self):
+        # Only that line: the lines after it are still keys, in every mode
+        # that reads lines, from a file or a pipe.
+        limit = ["prlimit", "--as=%d" % (200 << 20)]
+        if subprocess.run(limit + HAMHASH + ["--version"], capture_output=True).returncode != 0:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        first, last = line(b"first", "first"), line(b"abc", "abc")
+        for args, head, out in [(["-l"], b"first", first + last),
+                                (["-c", "-s"], first.encode()[:-1], "first: OK\nabc: OK\n"),
+                                (["stats", "--json"], b"first", None)]:
+            path = self.file("long", head + b"\n")
+            with open(path, "ab") as f:
+                f.truncate((300 << 20) + len(head))  # a line of 300 MiB of zero bytes
+                f.seek(0, os.SEEK_END)
+                f.write(b"\n" + (last.encode() if args[0] == "-c" else b"abc") + b"\n")
+            for piped in (False, True):
+                with self.subTest(args=args, piped=piped):
+                    cat = subprocess.Popen(["cat", path], stdout=subprocess.PIPE) if piped else None
+                    r = subprocess.run(limit + HAMHASH + args + ([] if piped else [path]),
+                                       stdin=cat.stdout if piped else None, capture_output=True,
+                                       timeout=120)
+                    if piped:
+                        cat.stdout.close()
+                        cat.wait()
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    self.assertRegex(r.stderr, rb"^hamhash: [^\n]*: line 2: too long to hold in memory\n")
+                    if out is None:
+                        self.assertEqual(json.loads(r.stdout)["keys"], 2)
+                    else:
+                        self.assertEqual(r.stdout.decode(), out)
 
 
 class LongLines(Case):
@@ -759,9 +788,12 @@ class Check(Case):
             "\\%s: OK\n" % c.replace("\\", "\\\\")
         keys = ["abc", "", "two  spaces", "new\nline", "cr\r", "back\\", " lead"]
         key_ok = "".join(("\\" if Escaped(k) != k else "") + Escaped(k) + ": OK\n" for k in keys)
-        lines = self.file("lines", "\n".join(keys[:3] + keys[4:]).encode())
+        # Lines hold no newline, but NUL bytes, also beside what looks like
+        # their escape.
+        line_keys = keys[:3] + keys[4:] + ["\0", "nul\0", "\\0", "a\0\\0\r\\b"]
+        lines = self.file("lines", "\n".join(line_keys).encode())
         lines_ok = "".join(("\\" if Escaped(k) != k else "") + Escaped(k) + ": OK\n"
-                           for k in keys[:3] + keys[4:])
+                           for k in line_keys)
         for out_args, check_args, want in [
             ([a, b, c], [], ok),
             (["-d", a, b, c], ["-d"], ok),
@@ -831,7 +863,7 @@ class Check(Case):
 
     def test_names_with_a_nul_are_improperly_formatted(self):
         a = self.file("a", b"abc")
-        nul = line(b"abc", a + "\0zzz")
+        nul = line(b"abc", a).replace(a, a + "\0zzz")  # raw, as another program may write it
         for args in ([], ["-s"]):
             with self.subTest(args=args):
                 r = self.assertRun(["-c"] + args, "", status=1, stdin=nul.encode(),
@@ -840,6 +872,12 @@ class Check(Case):
         r = self.assertRun(["-c"], "%s: OK\n" % a, stdin=(nul + line(b"abc", a)).encode(),
                            err=b"WARNING: 1 line is improperly formatted\n")
         self.assertNotIn(b"\0", r.stderr)
+        # Escaped, as the command writes it, a NUL is read back: as a key,
+        # but no file's name holds one.
+        self.assertTrue(line(b"abc", "a\0").startswith("\\"))
+        self.assertRun(["-c", "-s"], "\\a\\0: OK\n", stdin=line(b"a\0", "a\0").encode())
+        self.assertRun(["-c"], "", status=1, stdin=line(b"abc", a + "\0").encode(),
+                       err=b"no properly formatted")
 
     def test_dash_in_a_list_read_from_standard_input(self):
         # "-" would read the rest of the list as its key, and those lines
@@ -887,8 +925,67 @@ class Check(Case):
                 self.assertIn(b"hamhash: %s: file is the list being checked\n" % name.encode(), err)
 
 
-def Escaped(name):
-    return name.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
+
+
+    def test_a_fifo_list_whose_writer_has_closed(self):
+        # The list's writer is gone by the time its last line names the list
+        # itself: opening it would wait for ever on a writer.  A FIFO listed
+        # before, with no writer yet, holds hamhash up meanwhile; what was
+        # checked until then is out before it waits.
+        a = self.file("a", b"abc")
+        gate = os.path.join(self.dir.name, "gate")
+        fifo = os.path.join(self.dir.name, "list")
+        os.mkfifo(gate)
+        os.mkfifo(fifo)
+        for name, args in [(fifo, [fifo]), ("/dev/stdin", [])]:
+            with self.subTest(name=name):
+                stdin = None
+                if not args:  # the FIFO as standard input, opened without waiting for the writer
+                    stdin = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                    os.set_blocking(stdin, True)
+                p = subprocess.Popen(HAMHASH + ["-c"] + args, stdin=stdin, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+                self.addCleanup(p.kill)
+                if stdin is not None:
+                    os.close(stdin)
+                with open(fifo, "wb") as w:
+                    w.write((line(b"abc", a) + line(b"", gate) + line(b"", name)).encode())
+                first = "%s: OK\n" % a
+                got = b""
+                while len(got) < len(first) and select.select([p.stdout], [], [], 20)[0]:
+                    chunk = os.read(p.stdout.fileno(), 100)
+                    if not chunk:
+                        break
+                    got += chunk
+                self.assertEqual(got.decode(), first)
+                open(gate, "wb").close()
+                out, err = p.communicate(timeout=20)
+                self.assertEqual((out.decode(), p.returncode),
+                                 ("%s: OK\n" % gate + "%s: FAILED open or read\n" % name, 1), err)
+                self.assertIn(b"hamhash: %s: file is the list being checked\n" % name.encode(), err)
+
+
+class Manual(Case):
+    def test_the_manual_names_the_options_of_help_and_no_others(self):
+        # The manual's options are made from --help's text; the hand-written
+        # rest must name no option that --help lacks, and leave none out.
+        path = os.environ.get("HAMHASH_MANUAL")
+        if not path:
+            self.skipTest("HAMHASH_MANUAL names no manual page")
+        with open(path) as f:
+            page = re.sub(r"\\f[BIRP]", "", f.read())  # no font changes
+        text = run("--help").stdout.decode()
+        entries = set()
+        for m in re.finditer(r"^  (?:-([A-Za-z]), |    )--([a-z][a-z-]*)", text, re.M):
+            entries |= {"-" + m[1]} if m[1] else set()
+            entries.add("--" + m[2])
+        said = {"-" + m for m in re.findall(r"(?<![\w-])-([A-Za-z])\b", text)}
+        said |= {"--" + m for m in re.findall(r"(?<![\w-])--([a-z][a-z-]*)", text)}
+        in_page = {"-" + m for m in re.findall(r"(?<![\w\\-])\\-([A-Za-z])(?![\w\\])", page)}
+        in_page |= {"--" + m for m in re.findall(r"\\-\\-([a-z][a-z-]*)", page)}
+        self.assertIn("--strict", entries)
+        self.assertLessEqual(said, entries)
+        self.assertEqual(in_page, entries)
 
 
 class Histogram(Case):

@@ -70,15 +70,14 @@ std::vector<std::string> Split(const std::string &text) {
   return lines;
 }
 
-// WholeInput over fd gives the reference's values of content, for every
+// HashWhole over fd gives the reference's values of content, for every
 // function or only the one numbered only.
 void ExpectValues(int fd, const std::string &content, int only = -1) {
-  hamhash_cli::WholeInput whole;
   std::string error;
   bool chosen[kNumFunctions];
   for (int f = 0; f < kNumFunctions; f++) chosen[f] = only < 0 || f == only;
   std::uint32_t values[kNumFunctions] = {};
-  ASSERT_TRUE(whole.Read(fd, &error) && whole.Hash(chosen, values, &error)) << error;
+  ASSERT_TRUE(hamhash_cli::HashWhole(fd, chosen, values, &error)) << error;
   const auto *bytes = reinterpret_cast<const unsigned char *>(content.data());
   for (int f = 0; f < kNumFunctions; f++)
     if (chosen[f]) EXPECT_EQ(values[f], ref::kFuncs[f].reference(bytes, content.size())) << f;
@@ -93,7 +92,7 @@ std::vector<std::string> Lines(int fd, bool *read) {
         got.insert(got.end(), batch.begin(), batch.end());
         return true;
       },
-      [](std::uint64_t) { ADD_FAILURE(); }, &error);
+      [](std::uint64_t, const char *) { ADD_FAILURE(); }, &error);
   EXPECT_EQ(error, "");
   return got;
 }
@@ -127,7 +126,7 @@ TEST_F(Input, LinesStopWhenAsked) {
   std::string error;
   EXPECT_TRUE(hamhash_cli::ReadLines(
       fd, [&](const std::vector<std::string_view> &) { return ++batches < 2; },
-      [](std::uint64_t) {}, &error));
+      [](std::uint64_t, const char *) {}, &error));
   EXPECT_EQ(batches, 2);
   close(fd);
 }
@@ -146,15 +145,16 @@ TEST_F(Input, WholeKeyFromTheOffset) {
   }
 }
 
-// Keys from a pipe, read and hashed in pieces of 8 MiB: lengths around the
-// pieces, written in writes that do not match them, with every function
-// and with one alone.
+// Keys from a pipe, read and hashed in pieces of 1 MiB, sixteen at most
+// ahead of the slowest function: lengths around the pieces and past the
+// sixteenth, written in writes that do not match them, with every function
+// (each in a thread of its own) and with one alone.
 TEST_F(Input, WholeKeyFromAPipe) {
-  const std::size_t piece = 8 << 20;
-  std::string content(2 * piece + 12345, '\0');
+  const std::size_t piece = 1 << 20;
+  std::string content(17 * piece + 12345, '\0');
   for (std::size_t i = 0; i < content.size(); i++) content[i] = static_cast<char>(i * 131 + i / 4099);
   for (std::size_t len : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 2 * piece,
-                          content.size()}) {
+                          16 * piece, content.size()}) {
     for (int only : {-1, 2}) {
       SCOPED_TRACE(testing::Message() << len << " bytes, function " << only);
       int p[2];
@@ -171,37 +171,6 @@ TEST_F(Input, WholeKeyFromAPipe) {
   }
 }
 
-// A mapped key whose file is cut short before it is hashed: every function,
-// each in its own thread, and several threads hashing the one key at once,
-// report the change and none is killed.
-TEST_F(Input, MappedFileThatShrinks) {
-  const int fd = Open(std::string(8 << 20, 'k'));
-  hamhash_cli::WholeInput whole;
-  std::string error;
-  ASSERT_TRUE(whole.Read(fd, &error)) << error;
-  ASSERT_EQ(truncate(path_.c_str(), 0), 0);
-  for (int only = -1; only < kNumFunctions; only++) {
-    SCOPED_TRACE(only);
-    bool chosen[kNumFunctions];
-    for (int f = 0; f < kNumFunctions; f++) chosen[f] = only < 0 || f == only;
-    std::uint32_t values[kNumFunctions];
-    EXPECT_FALSE(whole.Hash(chosen, values, &error));
-    EXPECT_EQ(error, "file changed while being read");
-  }
-  const bool all[kNumFunctions] = {true, true, true, true};
-  std::vector<std::thread> threads;
-  bool hashed[8];
-  for (bool &h : hashed)
-    threads.emplace_back([&] {
-      std::uint32_t values[kNumFunctions];
-      std::string why;
-      h = whole.Hash(all, values, &why);
-    });
-  for (std::thread &t : threads) t.join();
-  for (bool h : hashed) EXPECT_FALSE(h);
-  close(fd);
-}
-
 TEST_F(Input, LinesOfAFileThatShrinks) {
   std::string content;
   for (int i = 0; content.size() < (3 << 20); i++) content += std::to_string(i) + "\n";
@@ -214,7 +183,7 @@ TEST_F(Input, LinesOfAFileThatShrinks) {
         lines += batch.size();
         return truncate(path_.c_str(), 0) == 0;
       },
-      [](std::uint64_t) {}, &error));
+      [](std::uint64_t, const char *) {}, &error));
   EXPECT_EQ(error, "file changed while being read");
   EXPECT_GT(lines, 0U);
   close(fd);

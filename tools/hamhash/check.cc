@@ -33,8 +33,22 @@ bool Unescape(std::string_view text, std::string *out) {
     char c = text[i];
     if (c == '\\') {
       if (++i == text.size()) return false;
-      c = text[i] == 'n' ? '\n' : text[i] == 'r' ? '\r' : text[i] == '\\' ? '\\' : '\0';
-      if (c == '\0') return false;
+      switch (text[i]) {
+        case 'n':
+          c = '\n';
+          break;
+        case 'r':
+          c = '\r';
+          break;
+        case '\\':
+          c = '\\';
+          break;
+        case '0':
+          c = '\0';
+          break;
+        default:
+          return false;
+      }
     }
     out->push_back(c);
   }
@@ -62,7 +76,7 @@ bool ParseLine(std::string_view line, const bool *chosen, bool decimal, std::uin
     i++;  // the space after the value
   }
   if (i == line.size() || line[i] != ' ') return false;
-  // No name holds a NUL: neither a file's nor one that can be printed.
+  // A NUL is written \0: a line holding one was not written by the command.
   const std::string_view rest = line.substr(i + 1);
   if (rest.find('\0') != std::string_view::npos) return false;
   if (escaped) return Unescape(rest, name);
@@ -75,6 +89,16 @@ Checker::Checker(const CheckOptions &options, int list_fd)
   if (fstat(list_fd, &list_) != 0 || S_ISREG(list_.st_mode)) list_.st_ino = 0;
 }
 
+bool Checker::IsList(const struct stat &st) const {
+  return list_.st_ino != 0 && st.st_dev == list_.st_dev && st.st_ino == list_.st_ino;
+}
+
+void Checker::Lines(const std::vector<std::string_view> &lines) {
+  for (std::string_view line : lines) Line(line);
+  // The list's next read may wait on its writer.
+  if (list_.st_ino != 0) FlushOutput();
+}
+
 void Checker::Line(std::string_view line) {
   if (OutputFailed()) return;
   // As sha256sum: a "\r" of a DOS line end goes, comments and blank lines
@@ -82,10 +106,12 @@ void Checker::Line(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty() || line[0] == '#') return;
   std::uint32_t want[kNumFunctions];
-  // "-" cannot name standard input when the list is read from it (as
-  // sha256sum): it would take the rest of the list as its key.
+  // No file's name holds a NUL; and "-" cannot name standard input when
+  // the list is read from it (as sha256sum): it would take the rest of the
+  // list as its key.
   if (!ParseLine(line, options_.chosen, options_.decimal, want, &name_) ||
-      (list_is_stdin_ && !options_.strings && name_ == "-")) {
+      (!options_.strings &&
+       (name_.find('\0') != std::string::npos || (list_is_stdin_ && name_ == "-")))) {
     improper_++;
     return;
   }
@@ -95,20 +121,26 @@ void Checker::Line(std::string_view line) {
     Values(name_, options_.chosen, got);
   } else {
     std::string error;
-    int fd = OpenInput(name_, &error);
-    // A name that opens the list being read (/dev/stdin, or a FIFO naming
-    // itself) would take the rest of the list as its key, unchecked.  A
-    // regular file opened again reads from an offset of its own.
+    int fd = -1;
+    // A name that is the list being read (/dev/stdin of a piped list, or a
+    // FIFO naming itself) would take the rest of the list as its key,
+    // unchecked.  Looked at by name before it is opened: opening a FIFO
+    // waits for a writer, and the list's own writer may be gone.  A regular
+    // file opened again reads from an offset of its own.
     struct stat st {};
-    if (fd >= 0 && list_.st_ino != 0 && fstat(fd, &st) == 0 && st.st_dev == list_.st_dev &&
-        st.st_ino == list_.st_ino) {
-      CloseInput(fd);
-      fd = -1;
-      error = "file is the list being checked";
+    const bool named = name_ == "-" ? fstat(STDIN_FILENO, &st) == 0 : stat(name_.c_str(), &st) == 0;
+    if (!(named && IsList(st))) {
+      // What was checked so far is out before anything that can wait.
+      if (!(named && S_ISREG(st.st_mode))) FlushOutput();
+      fd = OpenInput(name_, &error);
+      // Again once open, in case the name was changed in between.
+      if (fd >= 0 && fstat(fd, &st) == 0 && IsList(st)) {
+        CloseInput(fd);
+        fd = -1;
+      }
     }
-    WholeInput whole;
-    // Hashed while fd is open, so that a file that shrinks is caught.
-    const bool read = fd >= 0 && whole.Read(fd, &error) && whole.Hash(options_.chosen, got, &error);
+    if (fd < 0 && error.empty()) error = "file is the list being checked";
+    const bool read = fd >= 0 && HashWhole(fd, options_.chosen, got, &error);
     if (fd >= 0) CloseInput(fd);
     if (!read) {
       Complain(name_, error);

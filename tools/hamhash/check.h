@@ -8,17 +8,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hamhash_cli {
 
-// Reverses the escaping of a result line's name (\n, \r and \\); false when
-// a backslash starts anything else or ends the text.
+// Reverses the escaping of a result line's name (\n, \r, \\ and \0); false
+// when a backslash starts anything else or ends the text.
 bool Unescape(std::string_view text, std::string *out);
 
 // Reads a result line, without its "\n": the chosen values in the order
 // func2 to func5 (8 hex digits, or decimal), one space apart, two spaces
 // and the name, escaped when the line starts with a backslash.  False when
-// the line is not of that form or the name holds a NUL.
+// the line is not of that form or holds a NUL byte.
 bool ParseLine(std::string_view line, const bool *chosen, bool decimal, std::uint32_t *values,
                std::string *name);
 
@@ -38,8 +39,8 @@ class Checker {
   // list_fd: the open list, which is read from its own descriptor.
   Checker(const CheckOptions &options, int list_fd);
 
-  // One line of the list, without its "\n".
-  void Line(std::string_view line);
+  // A batch of the list's lines, each without its "\n".
+  void Lines(const std::vector<std::string_view> &lines);
 
   // Warns of what failed in the list named list, which was read to its end
   // unless read is false; returns its exit status, 0 when every value
@@ -47,6 +48,10 @@ class Checker {
   int Finish(std::string_view list, bool read);
 
  private:
+  void Line(std::string_view line);
+  // Whether st is the list's, when the list is not a regular file.
+  bool IsList(const struct stat &st) const;
+
   const CheckOptions &options_;
   bool list_is_stdin_;
   struct stat list_ {};       // a pipe, FIFO or device as the list; else st_ino 0

@@ -22,11 +22,13 @@ struct Function {
   std::uint32_t (*update)(std::uint32_t h, const void *data, std::size_t len);  // fn in pieces
 };
 
+// The library's fast calls, with __ham_funcN's values: every value the
+// command prints or checks, single keys and batches, comes from here.
 inline constexpr Function kFunctions[] = {
-    {"__ham_func2", __ham_func2, hamhash_update2},
-    {"__ham_func3", __ham_func3, hamhash_update3},
-    {"__ham_func4", __ham_func4, hamhash_update4},
-    {"__ham_func5", __ham_func5, hamhash_update5},
+    {"__ham_func2", hamhash2, hamhash_update2},
+    {"__ham_func3", hamhash3, hamhash_update3},
+    {"__ham_func4", hamhash4, hamhash_update4},
+    {"__ham_func5", hamhash5, hamhash_update5},
 };
 inline constexpr int kNumFunctions = static_cast<int>(std::size(kFunctions));
 // Every function chosen, as stats computes them.
@@ -44,8 +46,7 @@ inline std::uint32_t Hash(const Function &f, std::string_view key) {
 }
 
 // The values of the chosen functions for key, in the order func2 to func5
-// (0 for the others).  Every value the command prints or checks comes from
-// here.
+// (0 for the others).
 inline void Values(std::string_view key, const bool *chosen, std::uint32_t *values) {
   for (int f = 0; f < kNumFunctions; f++) values[f] = chosen[f] ? Hash(kFunctions[f], key) : 0;
 }
@@ -71,25 +72,21 @@ struct Keys {
   }
 };
 
-// The most tasks ForEachChosen runs: the functions and one more (a read).
-inline constexpr int kMaxTasks = kNumFunctions + 1;
-
-// Runs body(f) for each f < count with chosen[f] (count at most kMaxTasks):
-// each but the first in a thread of its own when parallel, and in the
-// calling thread whatever no thread could be started for.  body must not
-// throw.
+// Runs body(f) for each chosen f: each but the first in a thread of its
+// own when parallel, and in the calling thread whatever no thread could be
+// started for.  body must not throw.
 template <typename Body>
-void ForEachChosen(const bool *chosen, int count, bool parallel, const Body &body) {
-  std::thread threads[kMaxTasks];
+void ForEachChosen(const bool *chosen, bool parallel, const Body &body) {
+  std::thread threads[kNumFunctions];
   bool first = true;
-  for (int f = 0; f < count; f++) {
+  for (int f = 0; f < kNumFunctions; f++) {
     if (!chosen[f] || std::exchange(first, false) || !parallel) continue;
     try {
       threads[f] = std::thread([&body, f] { body(f); });
     } catch (const std::exception &) {  // out of threads or memory: run it below
     }
   }
-  for (int f = 0; f < count; f++)
+  for (int f = 0; f < kNumFunctions; f++)
     if (chosen[f] && !threads[f].joinable()) body(f);
   for (std::thread &t : threads)
     if (t.joinable()) t.join();

@@ -2,21 +2,22 @@
 #include "input.h"
 
 #include <fcntl.h>
-#include <setjmp.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "functions.h"
 
@@ -26,57 +27,17 @@ namespace {
 
 constexpr std::size_t kBatchLines = 1 << 16;
 constexpr std::size_t kBuffer = 1 << 20;
-// A key that is not mapped is read in pieces this long, two at a time.
-constexpr std::size_t kPiece = 8 << 20;
-// A key at least this long is hashed by the chosen functions in parallel:
-// below it, starting threads costs more than it saves.
-constexpr std::size_t kParallelKey = 1 << 20;
+// A whole key is read in pieces this long, small enough to stay in a
+// core's cache from the read to the hash, and (when the chosen functions
+// hash it side by side) this many pieces at most ahead of the slowest.
+constexpr std::size_t kPiece = 1 << 20;
+constexpr std::size_t kSlots = 16;
 // What is said when a key fits the 32-bit length but not this host's memory.
 constexpr const char *kNoRoom = "too long to hold in memory";
 constexpr const char *kChanged = "file changed while being read";
 constexpr const char *kNoMemory = "not enough memory";
 
 std::string Reason(int err) { return std::strerror(err); }
-
-// Where this thread's SIGBUS handler jumps back to, inside Guarded.
-thread_local sigjmp_buf *bus_guard = nullptr;
-
-// A fault on a mapped page past the end of a file that shrank jumps back to
-// the guard; any other SIGBUS kills the command as if it had no handler.
-void OnBusError(int sig, siginfo_t *info, void *) {
-  if (bus_guard != nullptr && info->si_code > 0) siglongjmp(*bus_guard, 1);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// Installs OnBusError, once.
-void CatchBusErrors() {
-  static const bool installed = [] {
-    struct sigaction sa {};
-    sa.sa_sigaction = OnBusError;
-    // NODEFER: SIGBUS is not left blocked after the handler jumps out.
-    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&sa.sa_mask);
-    return sigaction(SIGBUS, &sa, nullptr) == 0;
-  }();
-  static_cast<void>(installed);
-}
-
-// Runs body, which reads mapped memory and leaves nothing to undo if it is
-// cut short; false if it raised SIGBUS.  Safe in any number of threads.
-template <typename Body>
-bool Guarded(const Body &body) {
-  CatchBusErrors();
-  sigjmp_buf here;
-  if (sigsetjmp(here, 0) != 0) {
-    bus_guard = nullptr;
-    return false;
-  }
-  bus_guard = &here;
-  body();
-  bus_guard = nullptr;
-  return true;
-}
 
 // Reads from fd into buf until size bytes are in or the input ends: the
 // count read, or -1 with the reason in *err.
@@ -174,96 +135,107 @@ void CloseInput(int fd) {
   if (fd != STDIN_FILENO) close(fd);
 }
 
-WholeInput::~WholeInput() {
-  if (map_ != nullptr) munmap(map_, map_len_);
-}
-
-bool WholeInput::Read(int fd, std::string *error) {
-  fd_ = fd;
+bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *error) {
+  // A regular file's size at the start: a file that will not fit in a key
+  // is refused before it is read, and one that shrinks while it is read is
+  // caught at its end.
   struct stat st {};
   const off_t at = lseek(fd, 0, SEEK_CUR);
-  if (at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
-  end_ = static_cast<std::uint64_t>(st.st_size);
-  const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0));
-  if (size > kMaxKey) {
+  const bool regular = at >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && st.st_size - at > static_cast<off_t>(kMaxKey)) {
     *error = kTooLong;
     return false;
   }
-  // mmap takes an offset on a page boundary: map from the page below.
-  const auto skip = static_cast<std::size_t>(at % sysconf(_SC_PAGESIZE));
-  if (size == 0 || size + skip > SIZE_MAX) return true;
-  const auto len = static_cast<std::size_t>(size) + skip;
-  void *p = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, at - static_cast<off_t>(skip));
-  if (p == MAP_FAILED) return true;  // as /sys files, or too large: read them
-  map_ = p;
-  map_len_ = len;
-  data_ = std::string_view(static_cast<const char *>(p) + skip, len - skip);
-  lseek(fd, st.st_size, SEEK_SET);
-  return true;
-}
-
-bool WholeInput::Hash(const bool *chosen, std::uint32_t *values, std::string *error) {
-  if (map_ == nullptr) return Stream(chosen, values, error);
-  bool read[kNumFunctions] = {};  // each written by its own thread
-  ForEachChosen(chosen, kNumFunctions, data_.size() >= kParallelKey, [&](int f) {
-    read[f] = Guarded([&] { values[f] = hamhash_cli::Hash(kFunctions[f], data_); });
-  });
-  for (int f = 0; f < kNumFunctions; f++) {
-    if (chosen[f] && !read[f]) {
-      struct stat st {};
-      const bool shrank = fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < end_;
-      *error = shrank ? kChanged : Reason(EIO);
-      return false;
-    }
-  }
-  return true;
-}
-
-bool WholeInput::Stream(const bool *chosen, std::uint32_t *values, std::string *error) const {
-  std::unique_ptr<char[]> buf(new (std::nothrow) char[2 * kPiece]);
+  // The slots, kept from one key to the next.
+  static const std::unique_ptr<char[]> buf(new (std::nothrow) char[kSlots * kPiece]);
   if (buf == nullptr) {
     *error = kNoMemory;
     return false;
   }
-  char *piece = buf.get();
-  char *next = piece + kPiece;
-  // The chosen functions over a piece, and the read of the next.
-  bool tasks[kMaxTasks] = {};
-  std::copy(chosen, chosen + kNumFunctions, tasks);
   std::fill(values, values + kNumFunctions, 0);
+
+  // This thread reads the pieces and hashes them with the first chosen
+  // function; each other one hashes them in a thread of its own, so that
+  // func5's chain bounds the time of all four, and pieces are read ahead
+  // of the slowest into a ring of slots.  With no thread, one slot is read
+  // and hashed in turn, and stays in the cache between the two.
+  std::mutex m;
+  std::condition_variable changed;
+  std::uint64_t read = 0;                    // pieces in the ring so far
+  bool end = false;                          // no piece comes after them
+  std::uint64_t hashed[kNumFunctions] = {};  // pieces each thread has hashed
+  std::size_t lens[kSlots] = {};
+  bool own[kNumFunctions] = {};  // hashed in a thread of its own
+  std::thread threads[kNumFunctions];
   int err = 0;
-  std::int64_t n = Fill(fd_, piece, kPiece, &err);
-  for (std::uint64_t total = 0; n > 0;) {
-    total += static_cast<std::uint64_t>(n);
-    if (total > kMaxKey) {
-      *error = kTooLong;
-      return false;
+  std::int64_t n = Fill(fd, &buf[0], kPiece, &err);
+  // Threads only for a key longer than a piece: most files are shorter.
+  bool first = true;
+  for (int f = 0; f < kNumFunctions && n == static_cast<std::int64_t>(kPiece); f++) {
+    if (!chosen[f] || std::exchange(first, false)) continue;
+    try {
+      threads[f] = std::thread([&, f] {
+        for (std::uint64_t i = 0;; i++) {
+          std::unique_lock<std::mutex> lock(m);
+          changed.wait(lock, [&] { return read > i || end; });
+          if (read <= i) return;
+          lock.unlock();
+          values[f] = kFunctions[f].update(values[f], &buf[i % kSlots * kPiece], lens[i % kSlots]);
+          lock.lock();
+          hashed[f] = i + 1;
+          changed.notify_all();
+        }
+      });
+      own[f] = true;
+    } catch (const std::exception &) {  // out of threads or memory: hashed below
     }
-    const auto len = static_cast<std::size_t>(n);
-    // A piece that is not full ends the input (a terminal is not read past
-    // its end of file); after a full one, the next is read while this one
-    // is hashed.
-    const bool more = len == kPiece;
-    n = 0;
-    tasks[kNumFunctions] = more;
-    ForEachChosen(tasks, kMaxTasks, more, [&](int f) {
-      if (f == kNumFunctions) {
-        n = Fill(fd_, next, kPiece, &err);
-      } else {
-        values[f] = kFunctions[f].update(values[f], piece, len);
-      }
-    });
-    std::swap(piece, next);
   }
-  if (n < 0 || (end_ > 0 && Shrank(fd_, static_cast<off_t>(end_)))) {
-    *error = n < 0 ? Reason(err) : kChanged;
+  const std::uint64_t slots = std::count(own, own + kNumFunctions, true) > 0 ? kSlots : 1;
+
+  std::uint64_t total = 0;
+  for (std::uint64_t i = 0;; i++) {
+    char *piece = &buf[i % slots * kPiece];
+    if (i > 0) {
+      // The slot is free once every thread has hashed what it last held.
+      std::unique_lock<std::mutex> lock(m);
+      changed.wait(lock, [&] {
+        for (int f = 0; f < kNumFunctions; f++)
+          if (own[f] && hashed[f] + slots <= i) return false;
+        return true;
+      });
+      lock.unlock();
+      n = Fill(fd, piece, kPiece, &err);
+    }
+    total += static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0));
+    if (n <= 0 || total > kMaxKey) break;
+    const auto len = static_cast<std::size_t>(n);
+    lens[i % slots] = len;
+    for (int f = 0; f < kNumFunctions; f++)
+      if (chosen[f] && !own[f]) values[f] = kFunctions[f].update(values[f], piece, len);
+    std::lock_guard<std::mutex> lock(m);
+    read = i + 1;
+    changed.notify_all();
+    // A piece that is not full ends the input: a terminal is not read past
+    // its end of file.
+    if (len < kPiece) break;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m);
+    end = true;
+    changed.notify_all();
+  }
+  for (std::thread &t : threads)
+    if (t.joinable()) t.join();
+  if (n < 0 || total > kMaxKey || (regular && Shrank(fd, st.st_size))) {
+    *error = n < 0 ? Reason(err) : total > kMaxKey ? kTooLong : kChanged;
     return false;
   }
   return true;
 }
 
 bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
-               const std::function<void(std::uint64_t line)> &on_too_long, std::string *error) {
+               const std::function<void(std::uint64_t line, const char *why)> &on_skipped,
+               std::string *error) {
   struct stat st {};
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   std::vector<std::string_view> batch;
@@ -279,12 +251,14 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
   std::size_t start = 0;  // where the line being read starts in buf
   std::size_t used = 0;   // bytes in buf
   bool skipping = false;  // the line being read is too long to be a key
-  auto too_long = [&] {
-    on_too_long(++line_no);
+  // Passes over the line being read, and gives back the memory that held
+  // it: the buffer is freed before the usual one is taken again.
+  auto skip = [&](const char *why) {
+    on_skipped(++line_no, why);
     skipping = true;
     start = used = 0;
-    buf.resize(kBuffer);  // and give back the memory that held it
-    buf.shrink_to_fit();
+    std::string().swap(buf);
+    buf.resize(kBuffer);
   };
   for (;;) {
     if (used == buf.size() && start > 0) {
@@ -294,7 +268,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
     } else if (used == buf.size()) {  // the line fills the buffer
       const off_t at = lseek(fd, 0, SEEK_CUR);
       if (used > kMaxKey) {
-        too_long();
+        skip(kTooLong);
       } else if (regular && at >= 0 &&
                  used + static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0)) > kMaxKey) {
         // A file large enough to hold a line too long to be a key: measure
@@ -310,7 +284,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
         if (rest < 0) return false;
         if (used + static_cast<std::uint64_t>(rest) > kMaxKey) {
           lseek(fd, rest, SEEK_CUR);
-          too_long();
+          skip(kTooLong);
         }
       }
       if (!skipping) {
@@ -320,8 +294,7 @@ bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_vi
           if (want > SIZE_MAX) throw std::length_error("");
           buf.resize(static_cast<std::size_t>(want));
         } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-          *error = "line " + std::to_string(line_no + 1) + ": " + kNoRoom;
-          return false;
+          skip(kNoRoom);
         }
       }
     }

@@ -23,52 +23,28 @@ int OpenInput(const std::string &name, std::string *error);
 // Closes what OpenInput opened (standard input stays open).
 void CloseInput(int fd);
 
-// The whole content of an open input, from its current offset to its end,
-// as one key; the offset is left at the end.  A regular file is mapped, not
-// copied; anything else (pipes, devices), and a file whose size reads 0 or
-// that will not map, is read and hashed in pieces, in constant memory.
-class WholeInput {
- public:
-  WholeInput() = default;
-  WholeInput(const WholeInput &) = delete;
-  WholeInput &operator=(const WholeInput &) = delete;
-  ~WholeInput();
-
-  // Maps fd's content if it can, or readies it to be read in pieces; false,
-  // with *error, when the mapped key is longer than a key can be.
-  bool Read(int fd, std::string *error);
-
-  // values[f] = function f over the content for each chosen f, the
-  // functions in parallel threads when the key is large enough to pay for
-  // them (a piece read while the one before is hashed).  False, with
-  // *error, when reading fails, when the key turns out longer than a key
-  // can be (said as soon as it is), when a regular file shrank while read,
-  // or when a mapped file's pages could not be read: that raises SIGBUS,
-  // which is caught.  Call it with the descriptor still open; an input that is not
-  // mapped is read by the first call.
-  bool Hash(const bool *chosen, std::uint32_t *values, std::string *error);
-
- private:
-  bool Stream(const bool *chosen, std::uint32_t *values, std::string *error) const;
-
-  int fd_ = -1;
-  std::uint64_t end_ = 0;  // a regular file's size at the start
-  void *map_ = nullptr;
-  std::size_t map_len_ = 0;
-  std::string_view data_;  // the mapped key
-};
+// values[f] = function f over the whole content of an open input, from its
+// current offset to its end, for each chosen f; the offset is left at the
+// end.  Any input (regular files, pipes, devices, files of /proc and /sys
+// whose size is not their length) is read and hashed in pieces, in
+// constant memory, each piece hashed while the next is read and the chosen
+// functions side by side.  False, with *error, when reading fails, when the
+// key is longer than a key can be (said as soon as that is known), or when
+// a regular file shrank while it was read.
+bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *error);
 
 // Hands the lines of fd, each without its "\n" (a "\r" before it stays), to
 // on_batch a buffer-full at a time, so memory is bounded by the longest
 // line, not the input; on_batch returns false to stop reading.  A last line
 // without "\n" counts; an input that ends with "\n" has no empty line after
-// it.  A line longer than a key can be is skipped and its number given to
-// on_too_long.  False, with *error, when reading fails, when a line does not
-// fit in memory, or when a regular file ends before the size it had at the
-// start and is smaller now (it shrank while being read; a /sys file, which
-// ends before the size it claims, keeps that size).
+// it.  A line longer than a key can be, or too long to hold in memory, is
+// passed over and its number given to on_skipped with the reason.  False,
+// with *error, when reading fails, or when a regular file ends before the
+// size it had at the start and is smaller now (it shrank while being read;
+// a /sys file, which ends before the size it claims, keeps that size).
 bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
-               const std::function<void(std::uint64_t line)> &on_too_long, std::string *error);
+               const std::function<void(std::uint64_t line, const char *why)> &on_skipped,
+               std::string *error);
 
 }  // namespace hamhash_cli
 

@@ -20,6 +20,7 @@
 
 #include "check.h"
 #include "functions.h"
+#include "help.h"
 #include "input.h"
 #include "output.h"
 #include "stats.h"
@@ -33,75 +34,10 @@ constexpr int kUsageError = 2;
 // Values of long options that have no short letter.
 enum { kVersionOpt = 256, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
 
-const char kHelp[] =
-    "Usage: hamhash [-f LIST] [-d] [FILE]...      each FILE's whole content is one key\n"
-    "  or:  hamhash [-f LIST] [-d] -s KEY...      each KEY string is a key\n"
-    "  or:  hamhash [-f LIST] [-d] -l [FILE]...   each line of each FILE is a key\n"
-    "  or:  hamhash -c [-f LIST] [-d] [-s] [FILE]...  check the values FILE lists\n"
-    "  or:  hamhash stats [-b BUCKETS] [--json] [FILE]...\n"
-    "Print or check the key hash values __ham_func2 to __ham_func5 of each key.\n"
-    "With no FILE, or when FILE is -, read standard input (from its offset).\n"
-    "Regular files are mapped; pipes, devices and files whose size reads 0 or\n"
-    "that will not map are read in pieces, in constant memory.  A FILE that is\n"
-    "also standard output (a regular file or pipe), or the pipe of standard\n"
-    "error, is refused: input file is output file.\n"
-    "\n"
-    "  -f, --function=LIST  the functions to print: 2, 3, 4, 5, a comma list\n"
-    "                       such as 3,5, or all (the default); values are always\n"
-    "                       printed in the order 2, 3, 4, 5\n"
-    "  -d, --decimal        print values in decimal, not as 8 hex digits\n"
-    "  -s, --string         the operands are the keys themselves\n"
-    "  -l, --lines          each line is a key, without its \"\\n\"; a \"\\r\" before\n"
-    "                       the \"\\n\" stays in the key, and a last line without\n"
-    "                       \"\\n\" is a key too\n"
-    "  -c, --check          read lines of this command's output from the FILEs and\n"
-    "                       check each one's values: of the named file's content,\n"
-    "                       or with -s of the name itself; -f and -d say which\n"
-    "                       values the lines hold and how they are written\n"
-    "  -h, --help           print this help and exit\n"
-    "      --version        print the version and exit\n"
-    "\n"
-    "Each line of output holds the chosen values, one space apart, then two spaces\n"
-    "and the key's name: the file name, - for standard input, or the key itself.\n"
-    "A name with a newline, carriage return or backslash is printed with those\n"
-    "escaped as \\n, \\r and \\\\, and its line starts with a backslash.  A key is at\n"
-    "most 4294967295 bytes long.\n"
-    "\n"
-    "With --check, each line's name is printed with OK or FAILED (FAILED open or\n"
-    "read when the file cannot be read, or is the piped list itself, such as\n"
-    "/dev/stdin), escaped as above; then warnings on stderr count the values that\n"
-    "did not match, the files that could not be read and the lines that are not\n"
-    "in the form above, such as a name with a NUL byte, or - while the list itself\n"
-    "is standard input.  Blank lines and lines starting with # are passed over.\n"
-    "VALUE  KEY lines of another program can be checked with -s.\n"
-    "      --quiet          print no OK lines\n"
-    "      --status         print no result lines or warnings: the status tells\n"
-    "      --strict         fail when a line is improperly formatted\n"
-    "\n"
-    "stats reads one key per line (as -l) and prints, for each function: keys,\n"
-    "distinct values, collisions and the number a uniform 32-bit hash would\n"
-    "expect; and, for BUCKETS buckets (default 1024, from 2 to 16777216; a key's\n"
-    "bucket is its value modulo BUCKETS, its low bits for a power of two), the\n"
-    "empty buckets, the largest bucket, the chi-square of the bucket loads per\n"
-    "degree of freedom (about 1 for a good spread) and each function's own\n"
-    "processor time per key; then a histogram of bucket loads for each function,\n"
-    "from the least load to the largest.  Columns widen for wide figures.\n"
-    "  -b, --buckets=BUCKETS  the number of buckets\n"
-    "      --json             print the figures as one JSON object instead\n"
-    "A file named stats is hashed as ./stats.\n"
-    "\n"
-    "Messages on stderr quote a file name as the shell would, with bytes that are\n"
-    "not printable written as $'\\n' or $'\\033'.\n"
-    "\n"
-    "Exit status: 0 on success, 1 if a key could not be read or the output could\n"
-    "not be written (or, with --check, a value did not match, a listed file could\n"
-    "not be read, a list had no line of the right form, or with --strict a line\n"
-    "was improperly formatted), 2 for a usage error.\n";
-
 // --help and --version: text on stdout, and success only if it was written.
 int Info(const char *text) {
   hamhash_cli::Emit(text);
-  return hamhash_cli::FinishOutput() ? 0 : 1;
+  return hamhash_cli::FlushOutput() ? 0 : 1;
 }
 
 int Usage(const std::string &msg) {
@@ -216,7 +152,7 @@ int ForEachInput(const std::vector<std::string> &names, Body body) {
 }
 
 // Hands the lines of fd to on_batch until it returns false or output has
-// failed; a line too long or a read error is reported under name.  Returns
+// failed; a line passed over or a read error is reported under name.  Returns
 // the exit status.
 template <typename OnBatch>
 int Lines(const std::string &name, int fd, OnBatch on_batch) {
@@ -227,8 +163,8 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
       [&](const std::vector<std::string_view> &batch) {
         return on_batch(batch) && !hamhash_cli::OutputFailed();
       },
-      [&](std::uint64_t line) {
-        Complain(name, "line " + std::to_string(line) + ": " + hamhash_cli::kTooLong);
+      [&](std::uint64_t line, const char *why) {
+        Complain(name, "line " + std::to_string(line) + ": " + why);
         status = 1;
       },
       &error);
@@ -298,7 +234,7 @@ int Stats(int argc, char **argv) {
   const std::vector<hamhash_cli::Spread> spread = stats.Finish();
   const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
                                 : FormatTable(stats.keys(), stats.buckets(), spread);
-  if (!hamhash_cli::Emit(text) || !hamhash_cli::FinishOutput()) status = 1;
+  if (!hamhash_cli::Emit(text) || !hamhash_cli::FlushOutput()) status = 1;
   return status;
 }
 
@@ -380,7 +316,7 @@ int Main(int argc, char **argv) {
     status = ForEachInput(operands, [&](const std::string &name, int fd) {
       hamhash_cli::Checker checker(checking, fd);
       const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-        for (std::string_view line : batch) checker.Line(line);
+        checker.Lines(batch);
         return true;
       });
       return std::max(read, checker.Finish(name, read == 0));
@@ -396,10 +332,9 @@ int Main(int argc, char **argv) {
           printer.PrintKeys(batch);
           return true;
         });
-      hamhash_cli::WholeInput whole;
       std::uint32_t values[kNumFunctions] = {};
       std::string error;
-      if (!whole.Read(fd, &error) || !whole.Hash(printer.chosen, values, &error)) {
+      if (!hamhash_cli::HashWhole(fd, printer.chosen, values, &error)) {
         Complain(name, error);
         return 1;
       }
@@ -407,7 +342,7 @@ int Main(int argc, char **argv) {
       return 0;
     });
   }
-  return hamhash_cli::FinishOutput() ? status : 1;
+  return hamhash_cli::FlushOutput() ? status : 1;
 }
 
 }  // namespace

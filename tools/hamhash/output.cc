@@ -76,7 +76,7 @@ bool NeedsEscape(std::string_view name) {
   // One table lookup a byte rather than three tests.
   static constexpr std::array<bool, 256> kEscaped = [] {
     std::array<bool, 256> t{};
-    t['\n'] = t['\r'] = t['\\'] = true;
+    t['\n'] = t['\r'] = t['\\'] = t['\0'] = true;
     return t;
   }();
   for (char c : name)
@@ -84,7 +84,7 @@ bool NeedsEscape(std::string_view name) {
   return false;
 }
 
-// Hands name to put(data, size) in pieces, with \n, \r and \ escaped.
+// Hands name to put(data, size) in pieces, with \n, \r, \ and NUL escaped.
 template <typename Put>
 void EscapeTo(std::string_view name, Put put) {
   std::size_t start = 0;
@@ -92,6 +92,7 @@ void EscapeTo(std::string_view name, Put put) {
     const char *sub = name[i] == '\n'   ? "\\n"
                       : name[i] == '\r' ? "\\r"
                       : name[i] == '\\' ? "\\\\"
+                      : name[i] == '\0' ? "\\0"
                                         : nullptr;
     if (sub == nullptr) continue;
     put(name.data() + start, i - start);
@@ -183,15 +184,6 @@ std::string SingleQuoted(std::string_view text) {
 
 }  // namespace
 
-std::string FormatLine(const std::uint32_t *values, const bool *chosen, bool decimal,
-                       std::string_view name) {
-  char head[kMaxValues];
-  std::string line;
-  Assemble({head, static_cast<std::size_t>(FormatValues(head, values, chosen, decimal) - head)},
-           name, "\n", [&](const char *p, std::size_t n) { line.append(p, n); });
-  return line;
-}
-
 void EmitLine(const std::uint32_t *values, const bool *chosen, bool decimal,
               std::string_view name) {
   // Most lines: formatted straight into the buffer.
@@ -214,12 +206,6 @@ void EmitName(std::string_view name, std::string_view tail) {
   EndLine();
 }
 
-std::string Escape(std::string_view name) {
-  std::string out;
-  EscapeTo(name, [&](const char *p, std::size_t n) { out.append(p, n); });
-  return out;
-}
-
 bool Emit(std::string_view text) {
   Put(text.data(), text.size());
   EndLine();
@@ -228,7 +214,7 @@ bool Emit(std::string_view text) {
 
 bool OutputFailed() { return failed; }
 
-bool FinishOutput() {
+bool FlushOutput() {
   Flush();
   return !failed;
 }

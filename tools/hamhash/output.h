@@ -9,26 +9,19 @@
 
 namespace hamhash_cli {
 
-// A result line: the chosen values, hex (8 digits) or decimal, one space
-// apart, then two spaces and the name.  A name with a newline, carriage
-// return or backslash is written with those escaped as \n, \r and \\, and the
-// line starts with a backslash.
-std::string FormatLine(const std::uint32_t *values, const bool *chosen, bool decimal,
-                       std::string_view name);
-
-// Writes the result line FormatLine gives to stdout.
+// Writes a result line to stdout: the chosen values, hex (8 digits) or
+// decimal, one space apart, then two spaces and the name.  A name with a
+// newline, carriage return, backslash or NUL is written with those escaped
+// as \n, \r, \\ and \0, and the line starts with a backslash.
 void EmitLine(const std::uint32_t *values, const bool *chosen, bool decimal, std::string_view name);
 
 // Writes the name, escaped as in a result line (with the line's leading
 // backslash when it needs one), then tail: "NAME: OK\n".
 void EmitName(std::string_view name, std::string_view tail);
 
-// The name with \n, \r and \ escaped as a result line shows it.
-std::string Escape(std::string_view name);
-
 // Writes text to stdout; false when output has failed.  Output is gathered
 // in one buffer and written with write(2) when it fills, at the end of a
-// line when stdout is a terminal, before a message, and by FinishOutput.
+// line when stdout is a terminal, before a message, and by FlushOutput.
 bool Emit(std::string_view text);
 
 // True once a write to stdout has failed (said once, as "write error: ...");
@@ -36,7 +29,7 @@ bool Emit(std::string_view text);
 bool OutputFailed();
 
 // Writes what is buffered; false when output has failed.
-bool FinishOutput();
+bool FlushOutput();
 
 // A name as messages show it, quoted for the shell as coreutils does: plain
 // names as they are, others in '...', and bytes that are not printable as

@@ -109,7 +109,7 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
   } catch (const std::bad_alloc &) {
     return false;
   }
-  ForEachChosen(kAllFunctions, kNumFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
+  ForEachChosen(kAllFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
     std::uint32_t *v = values_[f].get() + base;
     // Fresh pages fault when first written: not in the time of the hash.
     std::fill(v, v + keys.size(), 0);
@@ -129,7 +129,7 @@ std::vector<Spread> Stats::Finish() {
   const double m = 4294967296.0;
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
   std::vector<Spread> out = std::move(spread_);
-  ForEachChosen(kAllFunctions, kNumFunctions, keys() >= 4096, [&](int f) {
+  ForEachChosen(kAllFunctions, keys() >= 4096, [&](int f) {
     Spread &s = out[static_cast<std::size_t>(f)];
     s.name = kFunctions[f].name;
     std::uint32_t *v = values_[f].get();
