@@ -60,7 +60,8 @@ def known_answers():
         for n, text in enumerate(f, 1):
             if text.startswith("#") or text == "\n":
                 continue
-            m = re.fullmatch(r"(key (-|(?:[0-9a-f]{2})+)|lcg ([0-9]+))((?: [0-9a-f]{8}){4})\n", text)
+            m = re.fullmatch(r"(key (-|(?:[0-9a-f]{2})+)|lcg ([0-9]+))((?: [0-9a-f]{8}){4})\n",
+                             text)
             if not m:
                 raise ValueError("%s:%d: not a case: %r" % (KNOWN_ANSWERS, n, text))
             key = bytes.fromhex(m[2].strip("-")) if m[2] else int(m[3])
