@@ -20,6 +20,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "known_answers.h"
+
 namespace {
 
 using namespace std::literals;
@@ -38,30 +40,13 @@ constexpr Front kFronts[] = {
     {"func5", hamhash::func5, hamhash::func5, __ham_func5},
 };
 
-struct Known {
-  std::string_view key;
-  std::uint32_t want[4];  // func2 .. func5
-};
-
-constexpr Known kKnown[] = {
-    {""sv, {0x00000000, 0x00000000, 0x00000000, 0x00000000}},
-    {"\0"sv, {0x9c39c33d, 0x00000000, 0x00000000, 0x00000000}},
-    {"\0\0"sv, {0x2b208df2, 0x00000000, 0x00000000, 0x00000000}},
-    {"a"sv, {0x9c39c39e, 0x00000061, 0x00000061, 0x00000061}},
-    {"a\0"sv, {0xf93d9c2b, 0x006117df, 0x00000c81, 0x610098b3}},
-    {"ab"sv, {0xf93d9c8d, 0x00611841, 0x00000ce3, 0x610098d1}},
-    {"abc"sv, {0xee328325, 0x3025f862, 0x0001a9a6, 0x84f09160}},
-    {"abcdefgh"sv, {0x6f74628c, 0x6f740104, 0xeaf655a4, 0x95edc778}},
-    {"abcdefghi"sv, {0xb9421c52, 0x6e904065, 0x49c10a8d, 0x7d510181}},
-    {"\xff"sv, {0x9c39c43c, 0x000000ff, 0x000000ff, 0x000000ff}},
-    {"\xff\xff"sv, {0x8d972b18, 0x00ff3fc0, 0x000021de, 0xff019192}},
-};
-
-// The first row of kKnown that a function gets wrong as a constant, or -1.
+// The first key of known_answers.txt that a function gets wrong as a
+// constant, or -1.
 constexpr int FirstWrongRow() {
-  for (std::size_t row = 0; row < std::size(kKnown); row++)
+  for (std::size_t row = 0; row < std::size(known::kKeys); row++)
     for (std::size_t f = 0; f < std::size(kFronts); f++)
-      if (kFronts[f].key(kKnown[row].key) != kKnown[row].want[f]) return static_cast<int>(row);
+      if (kFronts[f].key(known::kKeys[row].key) != known::kKeys[row].want[f])
+        return static_cast<int>(row);
   return -1;
 }
 static_assert(FirstWrongRow() == -1);
@@ -216,15 +201,15 @@ constexpr Updater kUpdaters[] = {
     {"update5", hamhash::update5, hamhash::update5},
 };
 
-// The first row of kKnown that some split into two pieces gets wrong as a
-// constant, or -1.
+// The first key of known_answers.txt that some split into two pieces gets
+// wrong as a constant, or -1.
 constexpr int FirstWrongSplit() {
-  for (std::size_t row = 0; row < std::size(kKnown); row++) {
-    const std::string_view key = kKnown[row].key;
+  for (std::size_t row = 0; row < std::size(known::kKeys); row++) {
+    const std::string_view key = known::kKeys[row].key;
     for (std::size_t cut = 0; cut <= key.size(); cut++)
       for (std::size_t f = 0; f < std::size(kUpdaters); f++) {
         const std::uint32_t h = kUpdaters[f].piece(0, key.substr(0, cut));
-        if (kUpdaters[f].piece(h, key.substr(cut)) != kKnown[row].want[f])
+        if (kUpdaters[f].piece(h, key.substr(cut)) != known::kKeys[row].want[f])
           return static_cast<int>(row);
       }
   }

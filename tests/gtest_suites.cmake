@@ -3,15 +3,24 @@
 # is found.
 include(GoogleTest)
 
+# known_answers.txt as constants, for the suites that test against it.
+set(known_answers ${CMAKE_CURRENT_BINARY_DIR}/known_answers/known_answers.h)
+add_custom_command(OUTPUT ${known_answers}
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/known_answers.txt -DOUT=${known_answers}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/known_answers.cmake
+  DEPENDS known_answers.txt known_answers.cmake VERBATIM)
+
 add_executable(hamhash_tests known_answers_test.cc contract_test.cc concurrency_test.cc many_test.cc
-                             single_test.cc update_test.cc)
+                             single_test.cc update_test.cc ${known_answers})
 target_link_libraries(hamhash_tests PRIVATE hamhash::hamhash_static GTest::gtest_main)
+target_include_directories(hamhash_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/known_answers)
 gtest_discover_tests(hamhash_tests DISCOVERY_TIMEOUT 60)
 
 # The same suite against the shared library, as callers of the .so see it.
 add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc concurrency_test.cc
-                                    many_test.cc single_test.cc update_test.cc)
+                                    many_test.cc single_test.cc update_test.cc ${known_answers})
 target_link_libraries(hamhash_tests_shared PRIVATE hamhash::hamhash GTest::gtest_main)
+target_include_directories(hamhash_tests_shared PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/known_answers)
 gtest_discover_tests(hamhash_tests_shared TEST_PREFIX shared. DISCOVERY_TIMEOUT 60)
 
 # The suite again on each path built here, forced (Path.IsTheOneAskedFor
@@ -30,8 +39,10 @@ if(NOT WIN32)
 endif()
 
 foreach(std IN LISTS front_standards)
-  add_executable(hamhash_front_tests_cxx${std} front_test.cc)
+  add_executable(hamhash_front_tests_cxx${std} front_test.cc ${known_answers})
   set_target_properties(hamhash_front_tests_cxx${std} PROPERTIES CXX_STANDARD ${std})
+  target_include_directories(hamhash_front_tests_cxx${std} PRIVATE
+                             ${CMAKE_CURRENT_BINARY_DIR}/known_answers)
   target_link_libraries(hamhash_front_tests_cxx${std} PRIVATE hamhash::hamhash_static
                                                               GTest::gtest_main)
   gtest_discover_tests(hamhash_front_tests_cxx${std} TEST_PREFIX cxx${std}. DISCOVERY_TIMEOUT 60)

@@ -5,7 +5,6 @@
 // (and ManyConcurrency, in concurrency_test.cc) once on each path that
 // HAMHASH_PATH can force.
 #include <gtest/gtest.h>
-
 #include <hamhash.h>
 
 #include <cstdint>
@@ -119,7 +118,9 @@ TEST(Many, ReadsNoByteOutsideTheKeys) {
 }
 #endif
 
-// Any other function is called once per key, in order.
+// Any other function is called once per key, in order: in batches too
+// small to be worth lanes, and in batches past that check, which looks at
+// the function.
 u_int32_t calls;
 u_int32_t Counting(const void *key, u_int32_t len) {
   calls++;
@@ -127,17 +128,24 @@ u_int32_t Counting(const void *key, u_int32_t len) {
 }
 
 TEST(Many, OtherFunctionsArePlainCalls) {
-  const unsigned char text[] = "hello";
-  const void *keys[] = {text, nullptr, text + 1};
-  const u_int32_t lens[] = {5, 0, 4};
-  u_int32_t values[4] = {0, 0, 0, 7};
-  calls = 0;
-  hamhash_many(Counting, keys, lens, values, 3);
-  EXPECT_EQ(values[0], 5000U + 'h' + 1);
-  EXPECT_EQ(values[1], 0U + 2);
-  EXPECT_EQ(values[2], 4000U + 'e' + 3);
-  EXPECT_EQ(values[3], 7U);
-  EXPECT_EQ(calls, 3U);
+  const unsigned char text[] = "hello, world";
+  for (const std::size_t n : {3, 5, 9}) {
+    std::vector<const void *> keys;
+    std::vector<u_int32_t> lens;
+    for (std::size_t i = 0; i < n; i++) {
+      keys.push_back(i == 1 ? nullptr : text + i);
+      lens.push_back(i == 1 ? 0 : static_cast<u_int32_t>(12 - i));
+    }
+    std::vector<u_int32_t> values(n + 1, 7);
+    calls = 0;
+    hamhash_many(Counting, keys.data(), lens.data(), values.data(), n);
+    for (std::size_t i = 0; i < n; i++) {
+      const u_int32_t first = i == 1 ? 0U : text[i];
+      EXPECT_EQ(values[i], lens[i] * 1000U + first + i + 1) << "key " << i << " of " << n;
+    }
+    EXPECT_EQ(values[n], 7U) << "written past the end of " << n;
+    EXPECT_EQ(calls, n);
+  }
 }
 
 }  // namespace

@@ -50,6 +50,29 @@ def func5(b):
 
 
 FUNCS = [func2, func3, func4, func5]
+KNOWN_ANSWERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "known_answers.txt")
+
+
+def known_answers():
+    """The cases of known_answers.txt, as (key, [func2 .. func5 values])."""
+    cases = []
+    with open(KNOWN_ANSWERS) as f:
+        for n, text in enumerate(f, 1):
+            if text.startswith("#") or text == "\n":
+                continue
+            m = re.fullmatch(r"(key (-|(?:[0-9a-f]{2})+)|lcg ([0-9]+))((?: [0-9a-f]{8}){4})\n",
+                             text)
+            if not m:
+                raise ValueError("%s:%d: not a case: %r" % (KNOWN_ANSWERS, n, text))
+            key = bytes.fromhex(m[2].strip("-")) if m[2] else int(m[3])
+            cases.append((key, [int(v, 16) for v in m[4].split()]))
+    # A length names a prefix of the LCG buffer.
+    longest = max([k for k, _ in cases if isinstance(k, int)], default=0)
+    buf, x = bytearray(longest), 1
+    for i in range(longest):
+        x = (x * 1103515245 + 12345) & M
+        buf[i] = x >> 24
+    return [(bytes(buf[:k]) if isinstance(k, int) else k, want) for k, want in cases]
 
 
 def Escaped(name):
@@ -141,6 +164,17 @@ class Examples(Case):
 
 
 class Files(Case):
+    def test_known_answers(self):
+        # The table against this file's definitions, then the command on
+        # each case as a file.
+        cases = known_answers()
+        self.assertTrue(cases)
+        for key, want in cases:
+            self.assertEqual([f(key) for f in FUNCS], want, "%d-byte key" % len(key))
+        paths = [self.file("case%d" % i, key) for i, (key, _) in enumerate(cases)]
+        self.assertRun(paths, "".join(" ".join("%08x" % v for v in want) + "  " + path + "\n"
+                                      for path, (_, want) in zip(paths, cases)))
+
     def test_whole_files_are_keys(self):
         keys = {"empty": b"", "nul": b"\0", "binary": bytes(range(256)) * 3 + b"\0\xff",
                 "text": b"hello\r\nworld\n"}
