@@ -14,10 +14,10 @@ namespace {
 // Eight lanes of plain integers: eight independent chains for any processor
 // (and loops that compilers may vectorise).
 struct Portable {
-  static constexpr size_t kLanes = 8;
+  static constexpr size_t kKeys = 8;  // keys side by side, one a lane
   using Row = Block;
   struct Reg {
-    u_int32_t v[kLanes];
+    u_int32_t v[kKeys];
   };
 
   HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) {
@@ -28,7 +28,7 @@ struct Portable {
   }
   HAMHASH_BATCH_INLINE static Row load(const u_int8_t *p) { return {le64(p), le64(p + 8)}; }
   HAMHASH_BATCH_INLINE static void transpose(const Row *r, Reg *t) {
-    for (size_t i = 0; i < kLanes; i++) {
+    for (size_t i = 0; i < kKeys; i++) {
       t[0].v[i] = static_cast<u_int32_t>(r[i].lo);
       t[1].v[i] = static_cast<u_int32_t>(r[i].lo >> 32);
       t[2].v[i] = static_cast<u_int32_t>(r[i].hi);
@@ -45,7 +45,7 @@ struct Portable {
   }
   template <class Op>
   HAMHASH_BATCH_INLINE static Reg zip(Reg a, const Reg &b, Op op) {
-    for (size_t i = 0; i < kLanes; i++) {
+    for (size_t i = 0; i < kKeys; i++) {
       a.v[i] = op(a.v[i], b.v[i]);
     }
     return a;

@@ -40,7 +40,7 @@ constexpr Places places() {
 constexpr Places kPlace = places();
 
 struct Avx2 {
-  static constexpr size_t kLanes = 8;
+  static constexpr size_t kKeys = 8;  // keys side by side, one a lane
   using Row = __m128i;
   using Reg = __m256i;
 

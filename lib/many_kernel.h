@@ -112,12 +112,12 @@ constexpr Starts kStarts2 = func2_starts();
 
 // The four steps on a vector of running values h and one byte c per lane;
 // start(pad) is the lane's start in front of pad zero bytes; resume(h, p, len)
-// finishes a key alone from its running value.  Lane holds what the four
-// share: resume() is the function's own update call, and a lane starts
+// finishes a key alone from its running value.  StartResume holds what the
+// four share: resume() is the function's own update call, and a lane starts
 // from 0, which zero bytes in front leave at 0, or, given a table of
 // starts (__ham_func2's), from the table's entry.
 template <u_int32_t (*update)(u_int32_t, const void *, size_t), const Starts *starts = nullptr>
-struct Lane {
+struct StartResume {
   static constexpr bool kPadStart = starts != nullptr;
   static u_int32_t start([[maybe_unused]] u_int32_t pad) {
     if constexpr (kPadStart) {
@@ -129,68 +129,63 @@ struct Lane {
   static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return update(h, p, len); }
 };
 
-struct Func2 : Lane<hamhash_update2, &kStarts2> {
+struct Func2 : StartResume<hamhash_update2, &kStarts2> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, kMul2), V::add(c, V::splat(kAdd2)));
   }
 };
 
-struct Func3 : Lane<hamhash_update3> {
+struct Func3 : StartResume<hamhash_update3> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, 65599U), c);
   }
 };
 
-struct Func4 : Lane<hamhash_update4> {
+struct Func4 : StartResume<hamhash_update4> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::template shl<5>(h), V::add(h, c));
   }
 };
 
-struct Func5 : Lane<hamhash_update5> {
+struct Func5 : StartResume<hamhash_update5> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::xor_(V::mul(h, 16777619U), c);
   }
 };
 
-// Two registers of V side by side: twice the lanes, and two chains of
-// steps that the processor runs at once where one would leave it waiting.
+// Two registers of V side by side: twice the keys, and two chains of steps
+// that the processor runs at once where one would leave it waiting.  Only
+// groups of short keys use it, so it has only what group() needs.
 template <class V>
 struct Two {
-  static constexpr size_t kLanes = 2 * V::kLanes;
+  static constexpr size_t kKeys = 2 * V::kKeys;  // keys side by side, one a lane
   using Row = typename V::Row;
   struct Reg {
     typename V::Reg a, b;
   };
 
   HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) { return V::head(k, len); }
-  static Row load(const u_int8_t *p) { return V::load(p); }
   static void transpose(const Row *r, Reg *t) {
     typename V::Reg a[4];
     typename V::Reg b[4];
     V::transpose(r, a);
-    V::transpose(r + V::kLanes, b);
+    V::transpose(r + V::kKeys, b);
     for (int q = 0; q < 4; q++) {
       t[q] = {a[q], b[q]};
     }
   }
   static Reg splat(u_int32_t x) { return {V::splat(x), V::splat(x)}; }
-  static Reg load32(const u_int32_t *p) { return {V::load32(p), V::load32(p + V::kLanes)}; }
-  static void store(u_int32_t *p, Reg x) {
-    V::store(p, x.a);
-    V::store(p + V::kLanes, x.b);
-  }
+  static Reg load32(const u_int32_t *p) { return {V::load32(p), V::load32(p + V::kKeys)}; }
   static void storeu(u_int32_t *p, Reg x) {
     V::storeu(p, x.a);
-    V::storeu(p + V::kLanes, x.b);
+    V::storeu(p + V::kKeys, x.b);
   }
   static Reg add(Reg x, Reg y) { return {V::add(x.a, y.a), V::add(x.b, y.b)}; }
   static Reg xor_(Reg x, Reg y) { return {V::xor_(x.a, y.a), V::xor_(x.b, y.b)}; }
-  static Reg and_(Reg x, Reg y) { return {V::and_(x.a, y.a), V::and_(x.b, y.b)}; }
   static Reg mul(Reg x, u_int32_t m) { return {V::mul(x.a, m), V::mul(x.b, m)}; }
   template <int s>
   static Reg shl(Reg x) {
@@ -238,24 +233,24 @@ HAMHASH_BATCH_INLINE typename V::Reg block_steps(typename V::Reg h, const typena
 // lane kept for a next round.
 template <class V, class F, int kBlocks>
 void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_int32_t longest) {
-  constexpr size_t kLanes = V::kLanes;
+  constexpr size_t kKeys = V::kKeys;
   const u_int32_t steps = (longest + 3) & ~3U;
   typename V::Reg h;
   if (F::kPadStart) {
-    alignas(64) u_int32_t start[kLanes];
-    for (size_t i = 0; i < kLanes; i++) {
+    alignas(64) u_int32_t start[kKeys];
+    for (size_t i = 0; i < kKeys; i++) {
       start[i] = F::start(steps - lens[i]);
     }
     h = V::load32(start);
   } else {
     h = V::splat(0);
   }
-  typename V::Row rows[kLanes];
+  typename V::Row rows[kKeys];
   typename V::Reg t[4];
   if (kBlocks == 2) {
     if (steps > 16) {
 #pragma GCC unroll 16
-      for (size_t i = 0; i < kLanes; i++) {
+      for (size_t i = 0; i < kKeys; i++) {
         const u_int32_t len = lens[i];
         rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), len > 16 ? len - 16 : 0);
       }
@@ -263,14 +258,14 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
       h = block_steps<V, F>(h, t, steps - 16);
     }
 #pragma GCC unroll 16
-    for (size_t i = 0; i < kLanes; i++) {
+    for (size_t i = 0; i < kKeys; i++) {
       const u_int32_t len = lens[i];
       const u_int32_t front = len > 16 ? len - 16 : 0;
       rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]) + front, len - front);
     }
   } else {
 #pragma GCC unroll 16
-    for (size_t i = 0; i < kLanes; i++) {
+    for (size_t i = 0; i < kKeys; i++) {
       rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), lens[i]);
     }
   }
@@ -282,20 +277,20 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
 // Keys of any length, one per lane, 16 bytes a round.
 template <class V, class F>
 // NOLINTNEXTLINE(readability-non-const-parameter): written; the check misses it in a template
-void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
-  constexpr size_t kLanes = V::kLanes;
+void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+  constexpr size_t kKeys = V::kKeys;
   // Once the batch is used up, this few lanes still busy finish their keys
   // alone: a round costs as much for one lane as for all.
-  constexpr size_t kAlone = kLanes >= 8 ? 2 : 1;
+  constexpr size_t kAlone = kKeys >= 8 ? 2 : 1;
   using Reg = typename V::Reg;
-  typename V::Row rows[kLanes];
-  const u_int8_t *at[kLanes] = {};  // where the lane's next block starts
-  u_int32_t left[kLanes] = {};      // bytes of its key from there on
-  size_t key[kLanes];               // the key it hashes; n when it has none
-  u_int32_t first[kLanes] = {};     // bytes in this round's block, when it starts a key
-  alignas(64) u_int32_t out[kLanes];
-  alignas(64) u_int32_t keep[kLanes];
-  alignas(64) u_int32_t start[kLanes];
+  typename V::Row rows[kKeys];
+  const u_int8_t *at[kKeys] = {};  // where the lane's next block starts
+  u_int32_t left[kKeys] = {};      // bytes of its key from there on
+  size_t key[kKeys];               // the key it hashes; n when it has none
+  u_int32_t first[kKeys] = {};     // bytes in this round's block, when it starts a key
+  alignas(64) u_int32_t out[kKeys];
+  alignas(64) u_int32_t keep[kKeys];
+  alignas(64) u_int32_t start[kKeys];
   for (size_t &k : key) {
     k = n;
   }
@@ -305,7 +300,7 @@ void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, si
   for (;;) {
     u_int32_t longest = 0;
     bool fresh = false;
-    for (size_t i = 0; i < kLanes; i++) {
+    for (size_t i = 0; i < kKeys; i++) {
       if (key[i] != n) {
         rows[i] = V::load(at[i]);
         at[i] += 16;
@@ -343,7 +338,7 @@ void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, si
     if (fresh) {
       h = V::and_(h, V::load32(keep));
       if (F::kPadStart) {
-        for (size_t i = 0; i < kLanes; i++) {
+        for (size_t i = 0; i < kKeys; i++) {
           start[i] = keep[i] != 0 ? 0 : F::start(steps - first[i]);
         }
         h = V::add(h, V::load32(start));
@@ -353,7 +348,7 @@ void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, si
     V::transpose(rows, t);
     h = block_steps<V, F>(h, t, steps);
     V::store(out, h);
-    for (size_t i = 0; i < kLanes; i++) {
+    for (size_t i = 0; i < kKeys; i++) {
       if (key[i] != n && left[i] == 0) {
         values[key[i]] = out[i];
         key[i] = n;
@@ -361,7 +356,7 @@ void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, si
       }
     }
     if (next == n && busy <= kAlone) {
-      for (size_t i = 0; i < kLanes; i++) {
+      for (size_t i = 0; i < kKeys; i++) {
         if (key[i] != n) {
           values[key[i]] = F::resume(out[i], at[i], left[i]);
         }
@@ -371,12 +366,12 @@ void lanes(const void *const *keys, const u_int32_t *lens, u_int32_t *values, si
   }
 }
 
-// A group of kLanes keys of at most 32 bytes in one go; false, and nothing
+// A group of kKeys keys of at most 32 bytes in one go; false, and nothing
 // done, when a key is longer.
 template <class V, class F>
 bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *values) {
   u_int32_t longest = 0;
-  for (size_t j = 0; j < V::kLanes; j++) {
+  for (size_t j = 0; j < V::kKeys; j++) {
     longest = lens[j] > longest ? lens[j] : longest;
   }
   if (longest <= 16) {
@@ -390,27 +385,27 @@ bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *valu
 }
 
 // Groups of short keys go whole (VG's lanes); from a group with a longer key
-// on, a few groups go through the lanes of VL, which take keys of any
+// on, a few groups go through any_length() on VL's lanes, which take keys of any
 // length.  The last short group is filled up with empty keys.
 template <class VG, class VL, class F>
 void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
-  constexpr size_t kLanes = VG::kLanes;
+  constexpr size_t kKeys = VG::kKeys;
   size_t i = 0;
-  while (i + kLanes <= n) {
+  while (i + kKeys <= n) {
     if (short_group<VG, F>(keys + i, lens + i, values + i)) {
-      i += kLanes;
+      i += kKeys;
     } else {
-      const size_t m = n - i < 4 * kLanes ? n - i : 4 * kLanes;
-      lanes<VL, F>(keys + i, lens + i, values + i, m);
+      const size_t m = n - i < 4 * kKeys ? n - i : 4 * kKeys;
+      any_length<VL, F>(keys + i, lens + i, values + i, m);
       i += m;
     }
   }
   if (i == n) {
     return;
   }
-  const void *k[kLanes] = {};
-  u_int32_t l[kLanes] = {};
-  u_int32_t v[kLanes];
+  const void *k[kKeys] = {};
+  u_int32_t l[kKeys] = {};
+  u_int32_t v[kKeys];
   for (size_t j = i; j < n; j++) {
     k[j - i] = keys[j];
     l[j - i] = lens[j];
@@ -420,7 +415,7 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
       values[j] = v[j - i];
     }
   } else {
-    lanes<VL, F>(keys + i, lens + i, values + i, n - i);
+    any_length<VL, F>(keys + i, lens + i, values + i, n - i);
   }
 }
 

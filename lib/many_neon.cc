@@ -10,7 +10,7 @@ namespace hamhash_batch {
 namespace {
 
 struct Neon {
-  static constexpr size_t kLanes = 4;
+  static constexpr size_t kKeys = 4;  // keys side by side, one a lane
   using Row = uint32x4_t;
   using Reg = uint32x4_t;
 

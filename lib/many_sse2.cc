@@ -10,7 +10,7 @@ namespace hamhash_batch {
 namespace {
 
 struct Sse2 {
-  static constexpr size_t kLanes = 4;
+  static constexpr size_t kKeys = 4;  // keys side by side, one a lane
   using Row = __m128i;
   using Reg = __m128i;
 
