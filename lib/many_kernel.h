@@ -95,15 +95,19 @@ constexpr u_int32_t inverse(u_int32_t a) {
   return x;
 }
 
-// starts[pad]: the value from which pad zero bytes of __ham_func2 lead to 0.
+// at[pad]: the value from which pad zero bytes of __ham_func2 lead to 0;
+// power[n]: its multiplier to the n-th power.
 struct Starts {
   u_int32_t at[33];
+  u_int32_t power[33];
 };
 
 constexpr Starts func2_starts() {
   Starts t{};
+  t.power[0] = 1;
   for (int pad = 1; pad <= 32; pad++) {
     t.at[pad] = inverse(kMul2) * (t.at[pad - 1] - kAdd2);
+    t.power[pad] = t.power[pad - 1] * kMul2;
   }
   return t;
 }
@@ -111,7 +115,8 @@ constexpr Starts func2_starts() {
 constexpr Starts kStarts2 = func2_starts();
 
 // The four steps on a vector of running values h and one byte c per lane;
-// start(pad) is the lane's start in front of pad zero bytes; resume(h, p, len)
+// start(pad) is the lane's start in front of pad zero bytes, power(n) the
+// multiplier to the n-th power (for __ham_func2); resume(h, p, len)
 // finishes a key alone from its running value.  StartResume holds what the
 // four share: resume() is the function's own update call, and a lane starts
 // from 0, which zero bytes in front leave at 0, or, given a table of
@@ -126,6 +131,7 @@ struct StartResume {
       return 0;
     }
   }
+  static u_int32_t power(u_int32_t n) { return starts->power[n]; }
   static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return update(h, p, len); }
 };
 
@@ -235,16 +241,7 @@ template <class V, class F, int kBlocks>
 void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_int32_t longest) {
   constexpr size_t kKeys = V::kKeys;
   const u_int32_t steps = (longest + 3) & ~3U;
-  typename V::Reg h;
-  if (F::kPadStart) {
-    alignas(64) u_int32_t start[kKeys];
-    for (size_t i = 0; i < kKeys; i++) {
-      start[i] = F::start(steps - lens[i]);
-    }
-    h = V::load32(start);
-  } else {
-    h = V::splat(0);
-  }
+  typename V::Reg h = V::splat(0);
   typename V::Row rows[kKeys];
   typename V::Reg t[4];
   if (kBlocks == 2) {
@@ -271,6 +268,17 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
   }
   V::transpose(rows, t);
   h = block_steps<V, F>(h, t, steps < 16 ? steps : 16);
+  if constexpr (F::kPadStart) {
+    // The lanes ran from 0.  The steps are affine, so from its start a lane
+    // would have ended start * multiplier^steps higher.  Taken here, the
+    // starts are off the chain of steps, which began by waiting for their
+    // stores (on 4- to 16-byte keys 10-30% of the batch call's time).
+    alignas(64) u_int32_t start[kKeys];
+    for (size_t i = 0; i < kKeys; i++) {
+      start[i] = F::start(steps - lens[i]);
+    }
+    h = V::add(h, V::mul(V::load32(start), F::power(steps)));
+  }
   V::storeu(values, h);
 }
 
