@@ -82,6 +82,29 @@ HAMHASH_BATCH_INLINE Block right_aligned(const u_int8_t *k, u_int32_t len) {
   return {0, x << s << s};
 }
 
+// at[len]: the mask that keeps the last len bytes of a block.
+struct TailMasks {
+  alignas(16) u_int8_t at[17][16];
+};
+
+constexpr TailMasks tail_masks() {
+  TailMasks t{};
+  for (u_int32_t len = 0; len <= 16; len++) {
+    for (u_int32_t j = 16 - len; j < 16; j++) {
+      t.at[len][j] = 0xff;
+    }
+  }
+  return t;
+}
+
+constexpr TailMasks kTail = tail_masks();
+
+// The len (0 to 16) bytes before end at the end of a block, zeros before
+// them, read as the 16 bytes before end: those must all be readable.
+HAMHASH_BATCH_INLINE Block tail_block(const u_int8_t *end, u_int32_t len) {
+  return {le64(end - 16) & le64(kTail.at[len]), le64(end - 8) & le64(kTail.at[len] + 8)};
+}
+
 constexpr u_int32_t kMul2 = 0x63c63cd9U;
 constexpr u_int32_t kAdd2 = 0x9c39c33dU;
 
@@ -175,6 +198,9 @@ struct Two {
   };
 
   HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) { return V::head(k, len); }
+  HAMHASH_BATCH_INLINE static Row tail(const u_int8_t *end, u_int32_t len) {
+    return V::tail(end, len);
+  }
   static void transpose(const Row *r, Reg *t) {
     typename V::Reg a[4];
     typename V::Reg b[4];
@@ -234,12 +260,21 @@ HAMHASH_BATCH_INLINE typename V::Reg block_steps(typename V::Reg h, const typena
   }
 }
 
+inline std::uintptr_t address(const void *p) { return reinterpret_cast<std::uintptr_t>(p); }
+
 // The common case, a whole group of keys of at most 16 * kBlocks bytes:
 // each right-aligned in kBlocks blocks, the values stored side by side, no
-// lane kept for a next round.
-template <class V, class F, int kBlocks>
-void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_int32_t longest) {
+// lane kept for a next round.  Where the keys lie back to back from the
+// address lo on (kJoined, as on a page), a key with 16 * kBlocks bytes of
+// them up to its end is read as those bytes, one load and a mask a block,
+// where head() takes up to four loads, a shuffle and branches on the length.
+template <class V, class F, int kBlocks, bool kJoined>
+void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_int32_t longest,
+           std::uintptr_t lo) {
   constexpr size_t kKeys = V::kKeys;
+  const auto within = [&](size_t i) {
+    return kJoined && address(keys[i]) + lens[i] >= lo + 16 * kBlocks;
+  };
   const u_int32_t steps = (longest + 3) & ~3U;
   typename V::Reg h = V::splat(0);
   typename V::Row rows[kKeys];
@@ -248,22 +283,26 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
     if (steps > 16) {
 #pragma GCC unroll 16
       for (size_t i = 0; i < kKeys; i++) {
+        const auto *k = static_cast<const u_int8_t *>(keys[i]);
         const u_int32_t len = lens[i];
-        rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), len > 16 ? len - 16 : 0);
+        const u_int32_t front = len > 16 ? len - 16 : 0;
+        rows[i] = within(i) ? V::tail(k + len - 16, front) : V::head(k, front);
       }
       V::transpose(rows, t);
       h = block_steps<V, F>(h, t, steps - 16);
     }
 #pragma GCC unroll 16
     for (size_t i = 0; i < kKeys; i++) {
+      const auto *k = static_cast<const u_int8_t *>(keys[i]);
       const u_int32_t len = lens[i];
       const u_int32_t front = len > 16 ? len - 16 : 0;
-      rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]) + front, len - front);
+      rows[i] = within(i) ? V::tail(k + len, len - front) : V::head(k + front, len - front);
     }
   } else {
 #pragma GCC unroll 16
     for (size_t i = 0; i < kKeys; i++) {
-      rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), lens[i]);
+      const auto *k = static_cast<const u_int8_t *>(keys[i]);
+      rows[i] = within(i) ? V::tail(k + lens[i], lens[i]) : V::head(k, lens[i]);
     }
   }
   V::transpose(rows, t);
@@ -374,18 +413,36 @@ void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *value
   }
 }
 
+// Where the keys back to back that end with keys[0 .. count) begin: lo if
+// keys[0] follows on from those that began there, keys[0] if only these
+// lie back to back, 0 if they do not.
+template <size_t count>
+std::uintptr_t joined(const void *const *keys, const u_int32_t *lens, std::uintptr_t lo,
+                      std::uintptr_t before) {
+  for (size_t j = 0; j + 1 < count; j++) {
+    if (address(keys[j]) + lens[j] != address(keys[j + 1])) {
+      return 0;
+    }
+  }
+  return lo != 0 && before == address(keys[0]) ? lo : address(keys[0]);
+}
+
 // A group of kKeys keys of at most 32 bytes in one go; false, and nothing
-// done, when a key is longer.
+// done, when a key is longer.  lo is where the keys back to back up to
+// keys[0] begin (0: they are not), before the end of the key before keys[0];
+// it is updated for the next group.
 template <class V, class F>
-bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *values) {
+bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+                 std::uintptr_t &lo, std::uintptr_t before) {
   u_int32_t longest = 0;
   for (size_t j = 0; j < V::kKeys; j++) {
     longest = lens[j] > longest ? lens[j] : longest;
   }
+  lo = longest <= 32 ? joined<V::kKeys>(keys, lens, lo, before) : 0;
   if (longest <= 16) {
-    group<V, F, 1>(keys, lens, values, longest);
+    (lo != 0 ? group<V, F, 1, true> : group<V, F, 1, false>)(keys, lens, values, longest, lo);
   } else if (longest <= 32) {
-    group<V, F, 2>(keys, lens, values, longest);
+    (lo != 0 ? group<V, F, 2, true> : group<V, F, 2, false>)(keys, lens, values, longest, lo);
   } else {
     return false;
   }
@@ -399,8 +456,10 @@ template <class VG, class VL, class F>
 void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kKeys = VG::kKeys;
   size_t i = 0;
+  std::uintptr_t lo = 0;
   while (i + kKeys <= n) {
-    if (short_group<VG, F>(keys + i, lens + i, values + i)) {
+    const std::uintptr_t before = i == 0 ? 0 : address(keys[i - 1]) + lens[i - 1];
+    if (short_group<VG, F>(keys + i, lens + i, values + i, lo, before)) {
       i += kKeys;
     } else {
       const size_t m = n - i < 4 * kKeys ? n - i : 4 * kKeys;
@@ -418,7 +477,8 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
     k[j - i] = keys[j];
     l[j - i] = lens[j];
   }
-  if (short_group<VG, F>(k, l, v)) {
+  lo = 0;  // the empty keys that fill the group up are not back to back
+  if (short_group<VG, F>(k, l, v, lo, 0)) {
     for (size_t j = i; j < n; j++) {
       values[j] = v[j - i];
     }

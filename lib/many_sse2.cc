@@ -22,6 +22,10 @@ struct Sse2 {
   static Row load(const u_int8_t *p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   }
+  HAMHASH_BATCH_INLINE static Row tail(const u_int8_t *end, u_int32_t len) {
+    return _mm_and_si128(load(end - 16),
+                         _mm_load_si128(reinterpret_cast<const __m128i *>(kTail.at[len])));
+  }
   // t[q] holds word q of each row.
   static void transpose(const Row *r, Reg *t) {
     const __m128i a = _mm_unpacklo_epi32(r[0], r[1]);
