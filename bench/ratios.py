@@ -135,9 +135,9 @@ The fast calls
   for N below a million; the other sets as above, packed.
 - "fast / lib": time of __ham_funcN over that of hamhashN; "fast / best":
   the faster of __ham_funcN and the plain loop over hamhashN; "update /
-  lib": __ham_funcN over hamhash_updateN(0, key, len); "lib / many" and
-  "lib / many(fast)": __ham_funcN one key after another over hamhash_many
-  with __ham_funcN or hamhashN as fn. "XXH32 XXH3 ns/key": Debian's
+  lib": __ham_funcN over hamhash_updateN(0, key, len); "lib / many":
+  __ham_funcN one key after another over hamhash_many with it as fn; "fast
+  / many(fast)": the same with hamhashN. "XXH32 XXH3 ns/key": Debian's
   xxhash on the same keys, a peer for reference (absent when the bench was
   built without it). Above 1.00 the fast call is faster.
 - '!' marks a cell below its floor (as printed, to two places): the floors
@@ -226,7 +226,7 @@ def fast_tables(reps, nkeys):
           [("fast / lib", ["lib"], "fast"), ("update / lib", ["lib"], "update")])
     table("Packed keys", SHORT_SETS + others,
           [("fast / best", ["lib", "plain"], "fast"), ("lib / many", ["lib"], "many"),
-           ("lib / many(fast)", ["lib"], "fastmany")])
+           ("fast / many(fast)", ["fast"], "fastmany")])
 
     print()
     print("Floors: each cell the lowest of its rows (and where, when several), "

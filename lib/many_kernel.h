@@ -10,8 +10,10 @@
 // whose key ends writes its value and takes the next key.  Zero bytes in
 // front leave __ham_func3 .. __ham_func5 at their start of 0; __ham_func2
 // adds its addend at every byte, so its lane starts at the value that those
-// zero steps take to 0.  Only a key's own bytes are read: full blocks with
-// one load, the first with loads inside the key, shifted into place.
+// zero steps take to 0 (a group's lanes take it at the end instead).  Only
+// the keys' bytes are read: full blocks with one load, the first with loads
+// inside the key, shifted into place, or, where a group's keys lie back to
+// back, as the 16 bytes before the key's end, masked.
 //
 // Everything here has internal linkage: each file compiles it with its own
 // instruction set, and one shared copy picked by the linker could run AVX2
