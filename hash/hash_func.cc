@@ -22,10 +22,10 @@ namespace {
 // one step per byte.  The shift forms below keep the parts that do not
 // depend on the running value off that chain; opaque() stops the compiler
 // from re-associating them back into a longer one.  Without GNU inline
-// assembly, or with HAMHASH_PORTABLE, it is plain C++ and the values are
+// assembly, or with HAMHASH_NO_ASM, it is plain C++ and the values are
 // the same.
 inline u_int32_t opaque(u_int32_t v) {
-#if defined(__GNUC__) && !defined(HAMHASH_PORTABLE)
+#if defined(__GNUC__) && !defined(HAMHASH_NO_ASM)
   __asm__("" : "+r"(v));
 #endif
   return v;

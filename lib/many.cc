@@ -2,10 +2,9 @@
 // Many keys at once: the entry point, the choice of path and the plain C++
 // path.  Independent keys side by side keep the processor busy where one
 // key's chain of steps would leave it waiting.
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 
+#include "dispatch.h"
 #include "many_kernel.h"
 
 namespace hamhash_batch {
@@ -99,48 +98,6 @@ const Kernels kPortable = kernels<Portable>();
 
 namespace {
 
-using hamhash_batch::Kernels;
-
-// The widest path this processor runs, chosen once.  HAMHASH_MANY_PATH
-// (portable, sse2, avx2 or neon) forces one that it can run, for testing.
-const Kernels *pick() {
-#if defined(HAMHASH_MANY_X86)
-  __builtin_cpu_init();
-#endif
-  struct Path {
-    const char *name;
-    const Kernels *kernels;
-    bool runs;
-  };
-  const Path paths[] = {
-#if defined(HAMHASH_MANY_X86)
-    // NOLINTNEXTLINE(readability-implicit-bool-conversion): inside the builtin
-    {"avx2", &hamhash_batch::kAvx2, __builtin_cpu_supports("avx2") != 0},
-    {"sse2", &hamhash_batch::kSse2, true},
-#endif
-#if defined(HAMHASH_MANY_NEON)
-    {"neon", &hamhash_batch::kNeon, true},
-#endif
-    {"portable", &hamhash_batch::kPortable, true},
-  };
-  const char *forced = std::getenv("HAMHASH_MANY_PATH");
-  for (const Path &p : paths) {
-    if (p.runs && forced != nullptr && std::strcmp(forced, p.name) == 0) {
-      return p.kernels;
-    }
-  }
-  for (const Path &p : paths) {
-    if (p.runs) {
-      return p.kernels;
-    }
-  }
-  return &hamhash_batch::kPortable;
-}
-
-// Threads that make their first call at once each pick the same path; any
-// of their stores may win.
-std::atomic<const Kernels *> chosen{nullptr};
-
 // Fewer keys than this fill too few lanes to pay for putting them there.
 constexpr size_t kFewest = 4;
 
@@ -148,17 +105,10 @@ constexpr size_t kFewest = 4;
 
 extern "C" void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_int32_t *lens,
                              u_int32_t *values, size_t n) {
-  const ham_hash_fn funcs[] = {__ham_func2, __ham_func3, __ham_func4, __ham_func5};
-  for (int f = 0; f < 4 && n >= kFewest; f++) {
-    if (fn == funcs[f]) {
-      const Kernels *k = chosen.load(std::memory_order_acquire);
-      if (k == nullptr) {
-        k = pick();
-        chosen.store(k, std::memory_order_release);
-      }
-      k->kernel[f](keys, lens, values, n);
-      return;
-    }
+  const int f = n >= kFewest ? hamhash_lib::recognise(fn) : -1;
+  if (f >= 0) {
+    hamhash_lib::path().many->kernel[f](keys, lens, values, n);
+    return;
   }
   for (size_t i = 0; i < n; i++) {
     values[i] = fn(keys[i], lens[i]);

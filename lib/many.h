@@ -8,12 +8,15 @@
 
 #include "hamhash.h"
 
-// CMake adds the vector files (HAMHASH_MANY_SIMD) only where they build;
-// the code checks the architecture again.
-#if defined(HAMHASH_MANY_SIMD) && defined(__GNUC__) && defined(__x86_64__)
+// CMake adds the vector files (HAMHASH_SIMD) only where they build, and the
+// 32- and 64-byte ones (HAMHASH_SIMD_WIDE) only where the stack is aligned
+// for them; the code checks the architecture again.
+#if defined(HAMHASH_SIMD) && defined(__GNUC__) && defined(__x86_64__)
 #define HAMHASH_MANY_X86 1
-#elif defined(HAMHASH_MANY_SIMD) && defined(__GNUC__) && defined(__aarch64__) && \
-    !defined(__AARCH64EB__)
+#if defined(HAMHASH_SIMD_WIDE)
+#define HAMHASH_MANY_WIDE 1
+#endif
+#elif defined(HAMHASH_SIMD) && defined(__GNUC__) && defined(__aarch64__) && !defined(__AARCH64EB__)
 #define HAMHASH_MANY_NEON 1
 #endif
 
@@ -30,7 +33,9 @@ struct Kernels {
 extern const Kernels kPortable;
 #if defined(HAMHASH_MANY_X86)
 extern const Kernels kSse2;
+#if defined(HAMHASH_MANY_WIDE)
 extern const Kernels kAvx2;
+#endif
 #endif
 #if defined(HAMHASH_MANY_NEON)
 extern const Kernels kNeon;

@@ -4,7 +4,7 @@
 // has it.
 #include "many_kernel.h"
 
-#if defined(HAMHASH_MANY_X86)
+#if defined(HAMHASH_MANY_WIDE)
 #include <immintrin.h>
 
 namespace hamhash_batch {

@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "many.h"
+#include "recurrence.h"
 
 namespace hamhash_batch {
 namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
@@ -107,18 +108,9 @@ HAMHASH_BATCH_INLINE Block tail_block(const u_int8_t *end, u_int32_t len) {
   return {le64(end - 16) & le64(kTail.at[len]), le64(end - 8) & le64(kTail.at[len] + 8)};
 }
 
-constexpr u_int32_t kMul2 = 0x63c63cd9U;
-constexpr u_int32_t kAdd2 = 0x9c39c33dU;
-
-// The inverse of an odd number modulo 2^32 (Newton's iteration doubles the
-// correct low bits, from 3).
-constexpr u_int32_t inverse(u_int32_t a) {
-  u_int32_t x = a;
-  for (int i = 0; i < 4; i++) {
-    x *= 2U - a * x;
-  }
-  return x;
-}
+using hamhash_rec::inverse;
+using hamhash_rec::kAdd2;
+using hamhash_rec::kMul2;
 
 // at[pad]: the value from which pad zero bytes of __ham_func2 lead to 0;
 // power[n]: its multiplier to the n-th power.
@@ -142,11 +134,13 @@ constexpr Starts kStarts2 = func2_starts();
 // The four steps on a vector of running values h and one byte c per lane;
 // start(pad) is the lane's start in front of pad zero bytes, power(n) the
 // multiplier to the n-th power (for __ham_func2); resume(h, p, len)
-// finishes a key alone from its running value.  StartResume holds what the
-// four share: resume() is the function's own update call, and a lane starts
-// from 0, which zero bytes in front leave at 0, or, given a table of
+// finishes a key alone from its running value, and whole(k, len) hashes a
+// long key alone (func5 has none: its lanes are faster than its chain).  StartResume holds what the
+// four share: resume() is the function's own update call, whole() its single-key call, and a lane
+// starts from 0, which zero bytes in front leave at 0, or, given a table of
 // starts (__ham_func2's), from the table's entry.
-template <u_int32_t (*update)(u_int32_t, const void *, size_t), const Starts *starts = nullptr>
+template <u_int32_t (*update)(u_int32_t, const void *, size_t), ham_hash_fn single,
+          const Starts *starts = nullptr>
 struct StartResume {
   static constexpr bool kPadStart = starts != nullptr;
   static u_int32_t start([[maybe_unused]] u_int32_t pad) {
@@ -158,33 +152,35 @@ struct StartResume {
   }
   static u_int32_t power(u_int32_t n) { return starts->power[n]; }
   static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return update(h, p, len); }
+  static constexpr bool kWhole = single != nullptr;
+  static u_int32_t whole(const void *k, u_int32_t len) { return single(k, len); }
 };
 
-struct Func2 : StartResume<hamhash_update2, &kStarts2> {
+struct Func2 : StartResume<hamhash_update2, hamhash2, &kStarts2> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, kMul2), V::add(c, V::splat(kAdd2)));
   }
 };
 
-struct Func3 : StartResume<hamhash_update3> {
+struct Func3 : StartResume<hamhash_update3, hamhash3> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
-    return V::add(V::mul(h, 65599U), c);
+    return V::add(V::mul(h, hamhash_rec::kMul3), c);
   }
 };
 
-struct Func4 : StartResume<hamhash_update4> {
+struct Func4 : StartResume<hamhash_update4, hamhash4> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::template shl<5>(h), V::add(h, c));
   }
 };
 
-struct Func5 : StartResume<hamhash_update5> {
+struct Func5 : StartResume<hamhash_update5, nullptr> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
-    return V::xor_(V::mul(h, 16777619U), c);
+    return V::xor_(V::mul(h, hamhash_rec::kMul5), c);
   }
 };
 
@@ -323,6 +319,10 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
   V::storeu(values, h);
 }
 
+// From this length on a key goes alone through the single-key call, which
+// takes it faster than a lane's 16 bytes a round.
+constexpr u_int32_t kWhole = 256;
+
 // Keys of any length, one per lane, 16 bytes a round.
 template <class V, class F>
 // NOLINTNEXTLINE(readability-non-const-parameter): written; the check misses it in a template
@@ -350,6 +350,12 @@ void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *value
     u_int32_t longest = 0;
     bool fresh = false;
     for (size_t i = 0; i < kKeys; i++) {
+      if constexpr (F::kWhole) {
+        while (key[i] == n && next < n && lens[next] >= kWhole) {
+          values[next] = F::whole(keys[next], lens[next]);
+          next++;
+        }
+      }
       if (key[i] != n) {
         rows[i] = V::load(at[i]);
         at[i] += 16;

@@ -4,20 +4,21 @@
 include(GoogleTest)
 
 add_executable(hamhash_tests known_answers_test.cc contract_test.cc concurrency_test.cc many_test.cc
-                             update_test.cc)
+                             single_test.cc update_test.cc)
 target_link_libraries(hamhash_tests PRIVATE hamhash::hamhash_static GTest::gtest_main)
 gtest_discover_tests(hamhash_tests DISCOVERY_TIMEOUT 60)
 
 # The same suite against the shared library, as callers of the .so see it.
 add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc many_test.cc
-                                    update_test.cc)
+                                    single_test.cc update_test.cc)
 target_link_libraries(hamhash_tests_shared PRIVATE hamhash::hamhash GTest::gtest_main)
 gtest_discover_tests(hamhash_tests_shared TEST_PREFIX shared. DISCOVERY_TIMEOUT 60)
 
-# The batch call's suite again on each path it has here, forced.
-foreach(path IN LISTS HAMHASH_MANY_PATHS)
-  gtest_discover_tests(hamhash_tests TEST_PREFIX ${path}. TEST_FILTER "Many*"
-                       PROPERTIES ENVIRONMENT HAMHASH_MANY_PATH=${path} DISCOVERY_TIMEOUT 60)
+# The suite again on each path built here, forced (Path.IsTheOneAskedFor
+# says whether the processor ran it).
+foreach(path IN LISTS HAMHASH_PATHS)
+  gtest_discover_tests(hamhash_tests TEST_PREFIX ${path}.
+                       PROPERTIES ENVIRONMENT HAMHASH_PATH=${path} DISCOVERY_TIMEOUT 60)
 endforeach()
 
 # The 4 GiB key is an mmap of the zero page: POSIX only.

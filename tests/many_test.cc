@@ -3,12 +3,13 @@
 // every length and alignment, mixed and long keys, keys flush against pages
 // with no access, and functions other than the four.  CTest runs this suite
 // (and ManyConcurrency, in concurrency_test.cc) once on each path that
-// HAMHASH_MANY_PATH can force.
+// HAMHASH_PATH can force.
 #include <gtest/gtest.h>
 #include <hamhash.h>
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -26,11 +27,13 @@ struct Batch {
   }
 };
 
-// Every function over the batch, each value against the reference, and the
-// word after the last value untouched.
+// Every function, by either of its names, over the batch, each value
+// against the reference, and the word after the last value untouched.
 void ExpectReference(const Batch &b, const char *what) {
   const std::size_t n = b.keys.size();
-  for (const ref::Func &f : ref::kFuncs) {
+  std::vector<ref::Func> funcs(std::begin(ref::kFuncs), std::end(ref::kFuncs));
+  funcs.insert(funcs.end(), std::begin(ref::kFast), std::end(ref::kFast));
+  for (const ref::Func &f : funcs) {
     std::vector<u_int32_t> values(n + 1, 0xdeadbeefU);
     hamhash_many(f.lib, b.keys.data(), b.lens.data(), values.data(), n);
     for (std::size_t i = 0; i < n; i++)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The definition of each hash as the plainest per-byte loop in product form,
 // written apart from the library so that no test checks the library against
-// itself.  kFuncs pairs every library function with its reference, and
-// kUpdates every incremental call of hamhash.h.
+// itself.  kFuncs pairs every library function with its reference, kFast
+// every hamhashN, and kUpdates every incremental call of hamhash.h.
 #ifndef HAMHASH_TESTS_REFERENCE_H
 #define HAMHASH_TESTS_REFERENCE_H
 
@@ -49,6 +49,14 @@ inline constexpr Func kFuncs[] = {
     {"__ham_func3", __ham_func3, func3},
     {"__ham_func4", __ham_func4, func4},
     {"__ham_func5", __ham_func5, func5},
+};
+
+// The library's fast calls, with the same values.
+inline constexpr Func kFast[] = {
+    {"hamhash2", hamhash2, func2},
+    {"hamhash3", hamhash3, func3},
+    {"hamhash4", hamhash4, func4},
+    {"hamhash5", hamhash5, func5},
 };
 
 struct Update {

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Inside the library: the four recurrences, written once for the single-key
+// kernels, the update calls and the batch kernels.
+//
+//   func2  h' = h * kMul2 + kAdd2 + c
+//   func3  h' = h * kMul3 + c
+//   func4  h' = h * kMul4 + c
+//   func5  h' = (h * kMul5) ^ c
+//
+// all from h = 0.  The first three are affine in h, so a key is a
+// polynomial in the multiplier: n bytes give sum (c_i + a) * m^(n-1-i).
+#ifndef HAMHASH_LIB_RECURRENCE_H
+#define HAMHASH_LIB_RECURRENCE_H
+
+#include <array>
+#include <cstddef>
+
+#include "hamhash.h"
+
+namespace hamhash_rec {
+
+constexpr u_int32_t kMul2 = 0x63c63cd9U;
+constexpr u_int32_t kAdd2 = 0x9c39c33dU;
+constexpr u_int32_t kMul3 = 65599U;
+constexpr u_int32_t kMul4 = 33U;
+constexpr u_int32_t kMul5 = 16777619U;
+
+// m and a of an affine recurrence h' = h * m + a + c.
+template <u_int32_t m, u_int32_t a = 0>
+struct Affine {
+  static constexpr u_int32_t kMul = m;
+  static constexpr u_int32_t kAdd = a;
+  static u_int32_t steps(u_int32_t h, const u_int8_t *k, size_t len) {
+    for (size_t i = 0; i < len; i++) {
+      h = h * m + a + k[i];
+    }
+    return h;
+  }
+};
+
+using Func2 = Affine<kMul2, kAdd2>;
+using Func3 = Affine<kMul3>;
+using Func4 = Affine<kMul4>;
+
+inline u_int32_t steps5(u_int32_t h, const u_int8_t *k, size_t len) {
+  for (size_t i = 0; i < len; i++) {
+    h = (h * kMul5) ^ k[i];
+  }
+  return h;
+}
+
+// m^0 .. m^255, built by the compiler.
+template <u_int32_t m>
+constexpr std::array<u_int32_t, 256> kPowers = [] {
+  std::array<u_int32_t, 256> p{};
+  u_int32_t x = 1;
+  for (u_int32_t &v : p) {
+    v = x;
+    x *= m;
+  }
+  return p;
+}();
+
+// m^e modulo 2^32: the low byte of e from the table, the rest by squaring
+// m^256.  Without a branch on each bit: the bits of a length are as good as
+// random.
+template <u_int32_t m>
+u_int32_t power(size_t e) {
+  u_int32_t r = kPowers<m>[e & 255U];
+  u_int32_t b = kPowers<m>[255] * m;
+  for (e >>= 8; e != 0; e >>= 1) {
+    r *= 1U + ((b - 1U) & (0U - static_cast<u_int32_t>(e & 1U)));
+    b *= b;
+  }
+  return r;
+}
+
+// The inverse of an odd number modulo 2^32 (Newton's iteration doubles the
+// correct low bits, from 3).
+constexpr u_int32_t inverse(u_int32_t a) {
+  u_int32_t x = a;
+  for (int i = 0; i < 4; i++) {
+    x *= 2U - a * x;
+  }
+  return x;
+}
+
+}  // namespace hamhash_rec
+
+#endif

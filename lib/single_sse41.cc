@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The single-key kernel on SSE4.1: SSE2's lanes, with a 32-bit multiply and
+// a widening load of four bytes.  Built with -msse4.1 and only called where
+// the processor has it.
+#include "single_kernel.h"
+
+#if defined(HAMHASH_MANY_X86)
+#include <smmintrin.h>
+
+#include <cstring>
+
+namespace hamhash_single {
+namespace {
+
+struct Sse41 {
+  static constexpr size_t kWidth = 4;
+  static constexpr size_t kBlocks = 4;
+  using Reg = __m128i;
+
+  static Reg splat(u_int32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
+  static Reg widen(const u_int8_t *p) {
+    int w;
+    std::memcpy(&w, p, sizeof w);
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(w));
+  }
+  static Reg loadu32(const u_int32_t *p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  }
+  static Reg add(Reg a, Reg b) { return _mm_add_epi32(a, b); }
+  static Reg and_(Reg a, Reg b) { return _mm_and_si128(a, b); }
+  static Reg mul(Reg a, Reg b) { return _mm_mullo_epi32(a, b); }
+  static u_int32_t sum(Reg a) {
+    a = _mm_add_epi32(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2)));
+    a = _mm_add_epi32(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<u_int32_t>(_mm_cvtsi128_si32(a));
+  }
+};
+
+}  // namespace
+}  // namespace hamhash_single
+
+const hamhash_lib::Single hamhash_lib::kSingleSse41 =
+    hamhash_single::singles<hamhash_single::Sse41>();
+#endif
