@@ -25,6 +25,15 @@ constexpr u_int32_t kMul3 = 65599U;
 constexpr u_int32_t kMul4 = 33U;
 constexpr u_int32_t kMul5 = 16777619U;
 
+// Keeps the compiler from re-associating the terms around it into a
+// longer chain (plain C++ with HAMHASH_NO_ASM: the same values).
+inline u_int32_t opaque(u_int32_t v) {
+#if defined(__GNUC__) && !defined(HAMHASH_NO_ASM)
+  __asm__("" : "+r"(v));
+#endif
+  return v;
+}
+
 // m and a of an affine recurrence h' = h * m + a + c.
 template <u_int32_t m, u_int32_t a = 0>
 struct Affine {
@@ -33,6 +42,27 @@ struct Affine {
   static u_int32_t steps(u_int32_t h, const u_int8_t *k, size_t len) {
     for (size_t i = 0; i < len; i++) {
       h = h * m + a + k[i];
+    }
+    return h;
+  }
+  // From h = 0, two bytes a step: h * m^2 + (c0 * m + c1 + a * (m + 1))
+  // waits for h once per two bytes, half the chain of steps().  An odd
+  // first byte starts h without a branch.
+  static u_int32_t pairs(const u_int8_t *k, size_t len) {
+    if (len == 0) {
+      return 0;
+    }
+    const size_t odd = len & 1U;
+    u_int32_t h = (k[0] + a) & (0U - static_cast<u_int32_t>(odd));
+    for (k += odd, len -= odd; len != 0; k += 2, len -= 2) {
+      const u_int32_t pair = k[0] * m + k[1] + a * (m + 1);
+      if constexpr (m == 33) {
+        // 33^2 = 2^10 + 2^6 + 1: two shifts and two adds on h's chain,
+        // three cycles a pair where a multiply and an add take four.
+        h = ((h << 10) + opaque(h << 6)) + opaque(h + pair);
+      } else {
+        h = h * (m * m) + pair;
+      }
     }
     return h;
   }
