@@ -58,16 +58,17 @@ HAMHASH_API const char *hamhash_path(void);
 /*
  * values[i] = fn(keys[i], lens[i]) for every i < n, exactly.
  *
- * fn is any ham_hash_fn.  For __ham_func2 .. __ham_func5 the keys are
- * hashed side by side in vector lanes (AVX2 or SSE2 on x86-64, NEON on
- * 64-bit ARM, plain C++ elsewhere; chosen at the first call), several times
- * faster than one call after another on many short keys; any other fn is
- * called once per key, in order.  The keys follow fn's contract: keys[i] points to lens[i]
- * readable bytes (or is NULL with lens[i] 0); nothing outside them is read,
- * not even within a page, and nothing outside values[0] .. values[n - 1]
- * is written.  n may be 0, then no array is touched.  Keys may have any
- * lengths in any order and may overlap; values must not overlap keys or
- * lens.
+ * fn is any ham_hash_fn.  For __ham_func2 .. __ham_func5 and hamhash2 .. 5
+ * the keys are hashed side by side in vector lanes (AVX2 or SSE2 on x86-64,
+ * SSE2 only on Windows, NEON on 64-bit ARM, plain C++ elsewhere; the path
+ * of hamhash_path()), several times faster than one call after another on
+ * many short keys; any other fn is called once per key, in order.  The
+ * keys follow fn's contract: keys[i] points to lens[i] readable bytes (or
+ * is NULL with lens[i] 0); nothing outside them is read, not even within a
+ * page, and nothing outside values[0] .. values[n - 1] is written.  n may
+ * be 0, then no array is touched.  Keys may have any lengths in any order
+ * and may overlap; values must not overlap keys, lens or the bytes of any
+ * key (the values would then depend on n).
  */
 HAMHASH_API void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_int32_t *lens,
                               u_int32_t *values, size_t n);

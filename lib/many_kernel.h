@@ -134,13 +134,14 @@ constexpr Starts kStarts2 = func2_starts();
 // The four steps on a vector of running values h and one byte c per lane;
 // start(pad) is the lane's start in front of pad zero bytes, power(n) the
 // multiplier to the n-th power (for __ham_func2); resume(h, p, len)
-// finishes a key alone from its running value, and whole(k, len) hashes a
-// long key alone (func5 has none: its lanes are faster than its chain).  StartResume holds what the
-// four share: resume() is the function's own update call, whole() its single-key call, and a lane
+// finishes a key alone from its running value; whole(k, len) hashes a long
+// key on its own, where kSolo says that is faster than a lane (not func5's
+// one chain).  StartResume holds what the four share: resume() is the
+// function's own update call, whole() its single-key call, and a lane
 // starts from 0, which zero bytes in front leave at 0, or, given a table of
 // starts (__ham_func2's), from the table's entry.
 template <u_int32_t (*update)(u_int32_t, const void *, size_t), ham_hash_fn single,
-          const Starts *starts = nullptr>
+          bool solo = true, const Starts *starts = nullptr>
 struct StartResume {
   static constexpr bool kPadStart = starts != nullptr;
   static u_int32_t start([[maybe_unused]] u_int32_t pad) {
@@ -152,11 +153,11 @@ struct StartResume {
   }
   static u_int32_t power(u_int32_t n) { return starts->power[n]; }
   static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return update(h, p, len); }
-  static constexpr bool kWhole = single != nullptr;
+  static constexpr bool kSolo = solo;
   static u_int32_t whole(const void *k, u_int32_t len) { return single(k, len); }
 };
 
-struct Func2 : StartResume<hamhash_update2, hamhash2, &kStarts2> {
+struct Func2 : StartResume<hamhash_update2, hamhash2, true, &kStarts2> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, kMul2), V::add(c, V::splat(kAdd2)));
@@ -177,7 +178,7 @@ struct Func4 : StartResume<hamhash_update4, hamhash4> {
   }
 };
 
-struct Func5 : StartResume<hamhash_update5, nullptr> {
+struct Func5 : StartResume<hamhash_update5, hamhash5, false> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::xor_(V::mul(h, hamhash_rec::kMul5), c);
@@ -321,7 +322,7 @@ void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_
 
 // From this length on a key goes alone through the single-key call, which
 // takes it faster than a lane's 16 bytes a round.
-constexpr u_int32_t kWhole = 256;
+constexpr u_int32_t kSoloFrom = 256;
 
 // Keys of any length, one per lane, 16 bytes a round.
 template <class V, class F>
@@ -350,8 +351,8 @@ void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *value
     u_int32_t longest = 0;
     bool fresh = false;
     for (size_t i = 0; i < kKeys; i++) {
-      if constexpr (F::kWhole) {
-        while (key[i] == n && next < n && lens[next] >= kWhole) {
+      if constexpr (F::kSolo) {
+        while (key[i] == n && next < n && lens[next] >= kSoloFrom) {
           values[next] = F::whole(keys[next], lens[next]);
           next++;
         }

@@ -1,13 +1,19 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Everything that names the release names VERSION: the README, the top of
-# NEWS.md and of the Debian changelog (release RELEASE), and `hamhash
-# --version` (HAMHASH, run under EMULATOR when cross).
+# NEWS.md (below the next release's undated heading, if any) and of the
+# Debian changelog (release RELEASE), and `hamhash --version` (HAMHASH, run
+# under EMULATOR when cross).
 string(REPLACE "." "\\." v ${VERSION})
 file(STRINGS ${SOURCE}/README.md readme REGEX "^The release is ")
 if(NOT readme MATCHES "^The release is ${v} ")
   message(SEND_ERROR "README.md says '${readme}', not ${VERSION}")
 endif()
 file(STRINGS ${SOURCE}/NEWS.md news REGEX "^## ")
+# A heading of a later version with no date yet is the next release's news.
+list(GET news 0 next)
+if(next MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+)$" AND CMAKE_MATCH_1 VERSION_GREATER VERSION)
+  list(REMOVE_AT news 0)
+endif()
 list(GET news 0 news)
 if(NOT news MATCHES "^## ${v} ")
   message(SEND_ERROR "NEWS.md's newest entry is '${news}', not ${VERSION}")

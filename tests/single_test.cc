@@ -60,6 +60,10 @@ void ExpectAll(const unsigned char *key, std::size_t len, const char *what) {
         << f.name << ", " << what << ", length " << len;
 }
 
+TEST(Single, EmptyKeyMayBeNull) {
+  for (const ref::Func &f : ref::kFast) EXPECT_EQ(f.lib(nullptr, 0), 0U) << f.name;
+}
+
 TEST(Single, EveryLengthAtEveryAlignment) {
   const std::vector<unsigned char> bytes = ref::Pattern(600 + 64);
   for (std::size_t len = 0; len <= 600; len++)
