@@ -268,11 +268,12 @@ inline std::uintptr_t address(const void *p) { return reinterpret_cast<std::uint
 // them up to its end is read as those bytes, one load and a mask a block,
 // where head() takes up to four loads, a shuffle and branches on the length.
 template <class V, class F, int kBlocks, bool kJoined>
-void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_int32_t longest,
-           std::uintptr_t lo) {
+void group(std::uintptr_t lo, const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+           u_int32_t longest) {
   constexpr size_t kKeys = V::kKeys;
+  constexpr std::uintptr_t kBytes = std::uintptr_t{16} * kBlocks;
   const auto within = [&](size_t i) {
-    return kJoined && address(keys[i]) + lens[i] >= lo + 16 * kBlocks;
+    return kJoined && address(keys[i]) + lens[i] >= lo + kBytes;
   };
   const u_int32_t steps = (longest + 3) & ~3U;
   typename V::Reg h = V::splat(0);
@@ -449,9 +450,9 @@ bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *valu
   }
   lo = longest <= 32 ? joined<V::kKeys>(keys, lens, lo, before) : 0;
   if (longest <= 16) {
-    (lo != 0 ? group<V, F, 1, true> : group<V, F, 1, false>)(keys, lens, values, longest, lo);
+    (lo != 0 ? group<V, F, 1, true> : group<V, F, 1, false>)(lo, keys, lens, values, longest);
   } else if (longest <= 32) {
-    (lo != 0 ? group<V, F, 2, true> : group<V, F, 2, false>)(keys, lens, values, longest, lo);
+    (lo != 0 ? group<V, F, 2, true> : group<V, F, 2, false>)(lo, keys, lens, values, longest);
   } else {
     return false;
   }
