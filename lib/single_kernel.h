@@ -6,10 +6,10 @@
 // summed in any grouping.  Lane j of accumulator r takes byte r * kWidth + j
 // of every round of kBlocks * kWidth bytes: a round multiplies each
 // accumulator by m^(bytes a round) and adds its bytes, with kBlocks chains
-// side by side.  The last block is loaded to end at the key's end; its
-// bytes that a round already took are masked off, and the accumulators are
-// first moved on by m^(the rest).  Each lane is then weighted by the power
-// of m its place leaves and the lanes summed.  Only the key's own bytes are
+// side by side.  The last block is loaded to end at the key's end, and its
+// bytes that a round already took are masked off; the accumulators move on
+// by m^(the rest) past it.  Each lane is then weighted by the power of m
+// its place leaves and the lanes summed.  Only the key's own bytes are
 // read, from keys of kWidth bytes up.
 //
 // Everything here has internal linkage, as in many_kernel.h: each file
@@ -73,24 +73,27 @@ HAMHASH_SINGLE_INLINE u_int32_t rounds(const u_int8_t *k, u_int32_t len) {
   constexpr const Round<m, kBytes> &c = kRound<m, kBytes>;
   using Reg = typename V::Reg;
   const Reg step = V::splat(hamhash_rec::kPowers<m>[kBytes]);
+  // The first round starts the sums; each later one waits on them for one
+  // multiply and one add.
   Reg acc[kBlocks];
-  for (Reg &a : acc) {
-    a = V::splat(0);
+  for (size_t r = 0; r < kBlocks; r++) {
+    acc[r] = bytes<V, F>(k + r * kWidth);
   }
   const u_int8_t *const last = k + (len - kBytes);
-  for (; k <= last; k += kBytes) {
+  for (k += kBytes; k <= last; k += kBytes) {
     for (size_t r = 0; r < kBlocks; r++) {
       acc[r] = V::add(V::mul(acc[r], step), bytes<V, F>(k + r * kWidth));
     }
   }
-  const u_int32_t rest = len % kBytes;
-  const Reg rest_step = V::splat(hamhash_rec::kPowers<m>[rest]);
+  // The sums move on by m^rest through their weights, which do not wait
+  // for them: a sum's chain ends with one multiply and the adds.
+  const Reg rest_step = V::splat(hamhash_rec::kPowers<m>[len % kBytes]);
   Reg sum = V::splat(0);
   for (size_t r = 0; r < kBlocks; r++) {
+    const Reg weight = V::loadu32(c.weight + r * kWidth);
     const Reg tail =
-        V::and_(bytes<V, F>(last + r * kWidth), V::loadu32(c.keep + rest + r * kWidth));
-    const Reg a = V::add(V::mul(acc[r], rest_step), tail);
-    sum = V::add(sum, V::mul(a, V::loadu32(c.weight + r * kWidth)));
+        V::and_(bytes<V, F>(last + r * kWidth), V::loadu32(c.keep + len % kBytes + r * kWidth));
+    sum = V::add(sum, V::add(V::mul(acc[r], V::mul(weight, rest_step)), V::mul(tail, weight)));
   }
   return V::sum(sum);
 }

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Many threads hash the same shared keys at once; each checks every value.
 // Run under ThreadSanitizer it shows the functions share no state, and that
-// hamhash_many's choice of path, made by the first calls of a process, is
-// safe when they come from many threads at once.  (Only in the statically
-// linked suite: qemu-i386 hangs starting threads in the shared one.)
+// the library's choice of path, made by the first calls of a process
+// (hamhash2 .. 5 here, hamhash_many below), is safe when they come from
+// many threads at once.  Both suites, static and shared, run it.
 #include <gtest/gtest.h>
 #include <hamhash.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -16,11 +17,13 @@
 namespace {
 
 TEST(Concurrency, ThreadsHashSharedKeys) {
+  std::vector<ref::Func> funcs(std::begin(ref::kFast), std::end(ref::kFast));
+  funcs.insert(funcs.end(), std::begin(ref::kFuncs), std::end(ref::kFuncs));
   std::vector<unsigned char> keys(4096);
   for (std::size_t i = 0; i < keys.size(); i++) keys[i] = static_cast<unsigned char>(i * 7 + 3);
   std::vector<std::uint32_t> want;
   for (u_int32_t len = 0; len <= 256; len++)
-    for (const ref::Func &f : ref::kFuncs) want.push_back(f.reference(keys.data(), len));
+    for (const ref::Func &f : funcs) want.push_back(f.reference(keys.data(), len));
 
   std::atomic<int> mismatches{0};
   std::vector<std::thread> threads;
@@ -29,7 +32,7 @@ TEST(Concurrency, ThreadsHashSharedKeys) {
       for (int round = 0; round < 20; round++) {
         std::size_t i = 0;
         for (u_int32_t len = 0; len <= 256; len++)
-          for (const ref::Func &f : ref::kFuncs)
+          for (const ref::Func &f : funcs)
             // Each thread starts at its own offset so keys overlap in memory.
             if (f.lib(keys.data() + t * 8, len) != f.reference(keys.data() + t * 8, len) ||
                 f.lib(keys.data(), len) != want[i++])

@@ -9,8 +9,8 @@ target_link_libraries(hamhash_tests PRIVATE hamhash::hamhash_static GTest::gtest
 gtest_discover_tests(hamhash_tests DISCOVERY_TIMEOUT 60)
 
 # The same suite against the shared library, as callers of the .so see it.
-add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc many_test.cc
-                                    single_test.cc update_test.cc)
+add_executable(hamhash_tests_shared known_answers_test.cc contract_test.cc concurrency_test.cc
+                                    many_test.cc single_test.cc update_test.cc)
 target_link_libraries(hamhash_tests_shared PRIVATE hamhash::hamhash GTest::gtest_main)
 gtest_discover_tests(hamhash_tests_shared TEST_PREFIX shared. DISCOVERY_TIMEOUT 60)
 
