@@ -442,19 +442,28 @@ std::uintptr_t joined(const void *const *keys, const u_int32_t *lens, std::uintp
 // keys[0] begin (0: they are not), before the end of the key before keys[0];
 // it is updated for the next group.
 template <class V, class F>
-bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
-                 std::uintptr_t &lo, std::uintptr_t before) {
+HAMHASH_BATCH_INLINE bool short_group(const void *const *keys, const u_int32_t *lens,
+                                      u_int32_t *values, std::uintptr_t &lo,
+                                      std::uintptr_t before) {
   u_int32_t longest = 0;
   for (size_t j = 0; j < V::kKeys; j++) {
     longest = lens[j] > longest ? lens[j] : longest;
   }
-  lo = longest <= 32 ? joined<V::kKeys>(keys, lens, lo, before) : 0;
-  if (longest <= 16) {
-    (lo != 0 ? group<V, F, 1, true> : group<V, F, 1, false>)(lo, keys, lens, values, longest);
-  } else if (longest <= 32) {
-    (lo != 0 ? group<V, F, 2, true> : group<V, F, 2, false>)(lo, keys, lens, values, longest);
-  } else {
+  if (longest > 32) {
+    lo = 0;
     return false;
+  }
+  lo = joined<V::kKeys>(keys, lens, lo, before);
+  // Four direct calls: gcc makes a pick between two function pointers an
+  // indirect call, and does not inline the group then.
+  if (longest <= 16 && lo != 0) {
+    group<V, F, 1, true>(lo, keys, lens, values, longest);
+  } else if (longest <= 16) {
+    group<V, F, 1, false>(lo, keys, lens, values, longest);
+  } else if (lo != 0) {
+    group<V, F, 2, true>(lo, keys, lens, values, longest);
+  } else {
+    group<V, F, 2, false>(lo, keys, lens, values, longest);
   }
   return true;
 }
