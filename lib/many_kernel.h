@@ -321,9 +321,11 @@ void group(std::uintptr_t lo, const void *const *keys, const u_int32_t *lens, u_
   V::storeu(values, h);
 }
 
-// From this length on a key goes alone through the single-key call, which
-// takes it faster than a lane's 16 bytes a round.
-constexpr u_int32_t kSoloFrom = 256;
+// A key too long for a group goes alone through the single-key call, which
+// takes it faster than a lane's 16 bytes a round: 2-7x on 33-1024-byte
+// keys of func2 .. func4, on every x86-64 path (plain C++'s func4 lanes are
+// a little faster at 33 bytes only).
+constexpr u_int32_t kSoloFrom = 33;
 
 // Keys of any length, one per lane, 16 bytes a round.
 template <class V, class F>
