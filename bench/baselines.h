@@ -29,4 +29,13 @@ u_int32_t again5(const void *key, u_int32_t len);
 
 }  // namespace baseline
 
+#if defined(HAMHASH_BENCH_XXHASH)
+// Debian's xxhash, the fastest peer at hand: its 32-bit hash, and the low 32
+// bits of XXH3's 64, with the library's shape.
+namespace peer {
+u_int32_t xxh32(const void *key, u_int32_t len);
+u_int32_t xxh3(const void *key, u_int32_t len);
+}  // namespace peer
+#endif
+
 #endif

@@ -20,6 +20,17 @@
 // hamhash_many three at a time), paths (file names under /usr, or made-up
 // ones where there are too few), and with --keys FILE the lines of FILE as
 // the set "file" ("file2" for a second --keys, and so on).
+// The fast calls (hamhash2 .. 5) against __ham_funcN, the plain loop, the
+// update call from 0, the batch call with either as fn, and xxhash where it
+// is installed, in two more modes:
+//   page/SET/F    the keys packed back to back in one buffer, as on a page
+//                 of keys, hashed one after another, each value stored to
+//                 its own slot
+//   chain/SET/F   the same keys, each read one byte further on when the
+//                 value before was odd, so each call waits for the last
+// with the short sets above (bin4096x16 for the batch call's long keys),
+// user (user:N for N below a million), and key32 .. key1M: one key of 32 B,
+// 64 B, 1 KiB, 4 KiB, 64 KiB or 1 MiB, hashed over and over.
 // bench/ratios.py turns the JSON output into a table of ratios.
 // Debian's libbenchmark prints "***WARNING*** Library was built as DEBUG":
 // Debian builds that library without NDEBUG.  It is about the benchmark
@@ -59,19 +70,35 @@ struct KeySet {
   std::vector<const void *> ptrs;
   std::vector<u_int32_t> lens;
   std::size_t batch = 0;
+  bool single = false;  // one key, hashed over and over
 };
 
 constexpr std::size_t kKeys = 4096;
 constexpr std::size_t kLongKeys = 4;  // 16 KiB of 4 KiB keys: stays in L1
 constexpr u_int32_t kBuckets = 1 << 12;
 
+void Add(KeySet &s, const char *p, std::size_t len) {
+  s.keys.push_back({reinterpret_cast<const unsigned char *>(p), static_cast<u_int32_t>(len)});
+  s.ptrs.push_back(p);
+  s.lens.push_back(static_cast<u_int32_t>(len));
+}
+
 KeySet Make(std::string name, std::vector<std::string> text) {
   KeySet s{std::move(name), std::move(text), {}};
-  for (const std::string &t : s.text) {
-    s.keys.push_back(
-        {reinterpret_cast<const unsigned char *>(t.data()), static_cast<u_int32_t>(t.size())});
-    s.ptrs.push_back(t.data());
-    s.lens.push_back(static_cast<u_int32_t>(t.size()));
+  for (const std::string &t : s.text) Add(s, t.data(), t.size());
+  return s;
+}
+
+// The keys of from back to back in one buffer, as on a page of keys, and a
+// spare byte after the last for the chained pass to read.
+KeySet Packed(const KeySet &from) {
+  std::string page;
+  for (const std::string &t : from.text) page += t;
+  KeySet s{from.name, {page + '\0'}, {}};
+  const char *p = s.text[0].data();
+  for (const std::string &t : from.text) {
+    Add(s, p, t.size());
+    p += t.size();
   }
   return s;
 }
@@ -98,6 +125,28 @@ std::string Word(std::mt19937 &rng) {
   std::string w(3 + rng() % 10, '\0');
   for (char &c : w) c = static_cast<char>('a' + rng() % 26);
   return w;
+}
+
+// One random key of len bytes (and a spare byte), as many calls to it as
+// hash 64 KiB, or one.
+KeySet Single(std::string name, std::size_t len) {
+  std::mt19937 rng = Rng();
+  std::string t(len + 1, '\0');
+  for (char &c : t) c = static_cast<char>(rng());
+  KeySet s{std::move(name), {std::move(t)}, {}};
+  s.single = true;
+  for (std::size_t i = std::max<std::size_t>(1, (64 << 10) / len); i != 0; i--) {
+    Add(s, s.text[0].data(), len);
+  }
+  return s;
+}
+
+// user:N, for N below a million: the keys of a table of users.
+KeySet Users() {
+  std::mt19937 rng = Rng();
+  std::vector<std::string> text(kKeys);
+  for (std::string &t : text) t = "user:" + std::to_string(rng() % 1000000);
+  return Make("user", std::move(text));
 }
 
 KeySet Words() {
@@ -185,6 +234,28 @@ void BulkMany(const KeySet &set, ham_hash_fn f, Chain & /*unused*/) {
   benchmark::ClobberMemory();
 }
 
+// The keys one after another, each value to its slot and nothing else.
+void Page(const KeySet &set, ham_hash_fn f, Chain & /*unused*/) {
+  u_int32_t *values = bulk_values.data();
+  const std::size_t n = set.keys.size();
+  for (std::size_t i = 0; i < n; i++) values[i] = f(set.keys[i].p, set.keys[i].len);
+  benchmark::ClobberMemory();
+}
+
+void PageMany(const KeySet &set, ham_hash_fn f, Chain & /*unused*/) {
+  hamhash_many(f, set.ptrs.data(), set.lens.data(), bulk_values.data(), set.keys.size());
+  benchmark::ClobberMemory();
+}
+
+// Each key from one byte further on when the value before is odd: each call
+// waits for the last, through an and and an add, and nothing more.
+void PageChain(const KeySet &set, ham_hash_fn f, Chain &chain) {
+  u_int32_t h = chain.h;
+  for (const Key &k : set.keys) h = f(k.p + (h & 1), k.len);
+  chain.h = h;
+  benchmark::DoNotOptimize(h);
+}
+
 void Probe(const KeySet &set, ham_hash_fn f, Chain &chain) {
   const std::size_t n = set.keys.size();
   std::size_t i = chain.i;
@@ -203,7 +274,8 @@ void Probe(const KeySet &set, ham_hash_fn f, Chain &chain) {
 struct Variant {
   const char *name;
   ham_hash_fn f;
-  bool many = false;  // through hamhash_many, in bulk only
+  bool many = false;   // through hamhash_many, in bulk and page only
+  bool piece = false;  // an update call, on the single keys only
 };
 
 struct Function {
@@ -213,7 +285,9 @@ struct Function {
 
 const std::vector<Function> kFunctions = {
     {"__ham_func2",
-     {{"lib", __ham_func2}, {"plain", baseline::plain2}, {"again", baseline::again2},
+     {{"lib", __ham_func2},
+      {"plain", baseline::plain2},
+      {"again", baseline::again2},
       {"many", __ham_func2, true}}},
     {"__ham_func3",
      {{"lib", __ham_func3},
@@ -228,17 +302,19 @@ const std::vector<Function> kFunctions = {
       {"again", baseline::again4},
       {"many", __ham_func4, true}}},
     {"__ham_func5",
-     {{"lib", __ham_func5}, {"plain", baseline::plain5}, {"again", baseline::again5},
+     {{"lib", __ham_func5},
+      {"plain", baseline::plain5},
+      {"again", baseline::again5},
       {"many", __ham_func5, true}}},
 };
 
 using Update = u_int32_t (*)(u_int32_t, const void *, size_t);
 
-// The update call on one key as a piece that does not start a key, so from
-// a running value other than 0; a tail call, one jump more than F's.
-template <Update update>
+// The update call on one key as a piece from the running value from: a
+// tail call, one jump more than F's.
+template <Update update, u_int32_t from>
 u_int32_t Piece(const void *key, u_int32_t len) {
-  return update(0x9e3779b9U, key, len);
+  return update(from, key, len);
 }
 
 // The same, from the value the call before returned: each call waits for
@@ -251,7 +327,8 @@ u_int32_t Chained(const void *key, u_int32_t len) {
 
 template <Update update>
 std::vector<Variant> UpdateVariants(ham_hash_fn f) {
-  return {{"lib", f}, {"update", Piece<update>}, {"chain", Chained<update>}};
+  // From a value other than 0: a piece that does not start a key.
+  return {{"lib", f}, {"update", Piece<update, 0x9e3779b9U>}, {"chain", Chained<update>}};
 }
 
 const std::vector<Function> kUpdates = {
@@ -261,13 +338,36 @@ const std::vector<Function> kUpdates = {
     {"__ham_func5", UpdateVariants<hamhash_update5>(__ham_func5)},
 };
 
+// lib is __ham_funcN, fast hamhashN, many and fastmany hamhash_many with
+// either, update hamhash_updateN from 0.
+template <ham_hash_fn lib, ham_hash_fn fast, ham_hash_fn plain, Update update>
+std::vector<Variant> FastVariants() {
+  std::vector<Variant> v = {{"lib", lib},        {"fast", fast},
+                            {"plain", plain},    {"update", Piece<update, 0>, false, true},
+                            {"many", lib, true}, {"fastmany", fast, true}};
+#if defined(HAMHASH_BENCH_XXHASH)
+  v.push_back({"xxh32", peer::xxh32});
+  v.push_back({"xxh3", peer::xxh3});
+#endif
+  return v;
+}
+
+const std::vector<Function> kFast = {
+    {"__ham_func2", FastVariants<__ham_func2, hamhash2, baseline::plain2, hamhash_update2>()},
+    {"__ham_func3", FastVariants<__ham_func3, hamhash3, baseline::plain3, hamhash_update3>()},
+    {"__ham_func4", FastVariants<__ham_func4, hamhash4, baseline::plain4, hamhash_update4>()},
+    {"__ham_func5", FastVariants<__ham_func5, hamhash5, baseline::plain5, hamhash_update5>()},
+};
+
 using Pass = void (*)(const KeySet &, ham_hash_fn, Chain &);
 
-// The variants of fn that a mode times: many only in bulk, as batches.
-std::vector<Variant> Variants(const Function &fn, Pass pass) {
+// The variants of fn that a mode times on set: many only in bulk and page,
+// as batches, and never on one key; an update call from 0 only on one key.
+std::vector<Variant> Variants(const Function &fn, Pass pass, const KeySet &set) {
   std::vector<Variant> v;
   for (const Variant &x : fn.variants) {
-    if (!x.many || pass == &Bulk) v.push_back(x);
+    const bool many = (pass == &Bulk || pass == &Page) && !set.single;
+    if ((!x.many || many) && (!x.piece || set.single)) v.push_back(x);
   }
   return v;
 }
@@ -281,10 +381,12 @@ std::vector<Variant> Variants(const Function &fn, Pass pass) {
 // up to 13%.  Each variant's time per pass is a counter named after it.
 void Compare(benchmark::State &state, const KeySet *set, Pass pass, const Function *fn) {
   using Clock = std::chrono::steady_clock;
-  const std::vector<Variant> variants = Variants(*fn, pass);
+  const std::vector<Variant> variants = Variants(*fn, pass, *set);
   const std::size_t nv = variants.size();
   std::vector<Pass> passes;
-  for (const Variant &v : variants) passes.push_back(v.many ? &BulkMany : pass);
+  for (const Variant &v : variants) {
+    passes.push_back(!v.many ? pass : pass == &Page ? &PageMany : &BulkMany);
+  }
   std::vector<Clock::duration> spent(nv);
   std::vector<Chain> chains(nv);
   // One untimed pass of each first: other benchmarks ran since this one's
@@ -305,8 +407,7 @@ void Compare(benchmark::State &state, const KeySet *set, Pass pass, const Functi
   }
   for (std::size_t v = 0; v < nv; v++) {
     const double ns = std::chrono::duration<double, std::nano>(spent[v]).count();
-    state.counters[variants[v].name] =
-        benchmark::Counter(ns, benchmark::Counter::kAvgIterations);
+    state.counters[variants[v].name] = benchmark::Counter(ns, benchmark::Counter::kAvgIterations);
   }
   state.counters["keys"] = static_cast<double>(set->keys.size());
 }
@@ -353,7 +454,25 @@ int main(int argc, char **argv) {
     }
   }
   argc = kept;
-  for (const KeySet &set : sets) bulk_values.resize(std::max(bulk_values.size(), set.keys.size()));
+  // The fast calls' sets, packed; none of the batch-size or 4-KiB-in-L1 ones.
+  std::vector<KeySet> pages;
+  for (const KeySet &set : sets) {
+    if (set.batch == 0 && set.name != "bin4096") pages.push_back(Packed(set));
+  }
+  pages.push_back(Packed(Users()));
+  for (const auto &[name, len] : {std::pair{"key32", 32},
+                                  {"key64", 64},
+                                  {"key1K", 1 << 10},
+                                  {"key4K", 4 << 10},
+                                  {"key64K", 64 << 10},
+                                  {"key1M", 1 << 20}}) {
+    pages.push_back(Single(name, len));
+  }
+  for (const std::vector<KeySet> *all : {&sets, &pages}) {
+    for (const KeySet &set : *all) {
+      bulk_values.resize(std::max(bulk_values.size(), set.keys.size()));
+    }
+  }
 
   for (const KeySet &set : sets) {
     for (const auto &[mode, pass] : {std::pair{"bulk", &Bulk}, std::pair{"probe", &Probe}}) {
@@ -365,6 +484,14 @@ int main(int argc, char **argv) {
     for (const Function &fn : kUpdates) {
       const std::string name = "update/" + set.name + "/" + fn.name;
       benchmark::RegisterBenchmark(name.c_str(), Compare, &set, &Bulk, &fn);
+    }
+  }
+  for (const KeySet &set : pages) {
+    for (const auto &[mode, pass] : {std::pair{"page", &Page}, std::pair{"chain", &PageChain}}) {
+      for (const Function &fn : kFast) {
+        const std::string name = std::string(mode) + "/" + set.name + "/" + fn.name;
+        benchmark::RegisterBenchmark(name.c_str(), Compare, &set, pass, &fn);
+      }
     }
   }
   benchmark::AddCustomContext("compiler", __VERSION__);

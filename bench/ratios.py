@@ -10,7 +10,9 @@ target is marked with a '!'.  The last row gives the lowest ratio of each
 column (for the placement controls, the one farthest from 1.00), and a list of
 the cells below target follows: information, never a failure.  A second
 table gives the update calls of hamhash.h against the functions (the rows of
-mode "update")."""
+mode "update"), and the last ones the fast calls hamhash2 .. 5 (the rows of
+modes "page" and "chain"): one table for single keys, one for packed short
+keys, and the table of their floors, each cell against its floor."""
 import argparse
 import json
 import statistics
@@ -123,6 +125,135 @@ def update_table(reps, nkeys, order):
     return missed
 
 
+FAST_LEGEND = """\
+The fast calls
+- Modes: page, the keys back to back in one buffer, as on a page of keys,
+  hashed one after another, each value stored to its own slot; chain, the
+  same keys, each read one byte further on when the value before was odd, so
+  that each call waits for the last. key32 .. key1M: one key of 32 B to
+  1 MiB, hashed over and over (as many calls as make 64 KiB); user: user:N
+  for N below a million; the other sets as above, packed.
+- "fast / lib": time of __ham_funcN over that of hamhashN; "fast / best":
+  the faster of __ham_funcN and the plain loop over hamhashN; "update /
+  lib": __ham_funcN over hamhash_updateN(0, key, len); "lib / many":
+  __ham_funcN one key after another over hamhash_many with it as fn; "fast
+  / many(fast)": the same with hamhashN. "XXH32 XXH3 ns/key": Debian's
+  xxhash on the same keys, a peer for reference (absent when the bench was
+  built without it). Above 1.00 the fast call is faster.
+- '!' marks a cell below its floor (as printed, to two places): the floors
+  are listed in the last table, which gives each floor's lowest cell."""
+
+SHORT_SETS = ["bin4", "bin8", "bin16", "words", "mixed", "user", "paths"]
+SINGLE_SETS = ["key32", "key64", "key1K", "key4K", "key64K", "key1M"]
+# (short name, measure, modes, key sets, numerator variants, denominator, floor per function)
+FLOORS = [
+    ("chain 32 B", "one key, each call waiting on the last, vs __ham_funcN: 32 B", ["chain"], ["key32"],
+     ["lib"], "fast", [1.2, 1.2, 1.2, 0.97]),
+    ("chain 64 B", "same, 64 B", ["chain"], ["key64"], ["lib"], "fast", [1.5, 1.5, 1.5, 0.97]),
+    ("chain 1 KiB", "same, 1 KiB", ["chain"], ["key1K"], ["lib"], "fast", [8, 6, 5, 0.97]),
+    ("chain 4 KiB-1 MiB", "same, 4 KiB, 64 KiB, 1 MiB", ["chain"], ["key4K", "key64K", "key1M"], ["lib"], "fast",
+     [10, 8, 6, 0.97]),
+    ("update 4 KiB", "hamhash_updateN(0, key, 4096) vs __ham_funcN", ["chain"], ["key4K"], ["lib"], "update",
+     [6, 6, 5, 0.97]),
+    ("many 16 x 4 KiB", "hamhash_many, 16 keys of 4 KiB, vs a loop of __ham_funcN", ["page"], ["bin4096x16"],
+     ["lib"], "many", [8, 8, 6, 1.5]),
+    ("short keys", "short keys (4, 8, 16 B, words, mixed 1-32, user:N, paths), packed, one after another "
+     "and chained: vs the faster of __ham_funcN and the plain loop", ["page", "chain"],
+     SHORT_SETS, ["lib", "plain"], "fast", [0.9] * 4),
+    ("many words, bin16", "hamhash_many on packed words and bin16 vs __ham_funcN", ["page"], ["words", "bin16"],
+     ["lib"], "many", [2.0] * 4),
+    ("many bin8, mixed, paths", "hamhash_many on packed bin8, mixed and paths vs __ham_funcN", ["page"],
+     ["bin8", "mixed", "paths"], ["lib"], "many", [1.5] * 4),
+]
+
+
+def fast_tables(reps, nkeys):
+    """Prints the fast calls' tables; returns the floors missed."""
+    if not any(m in ("page", "chain") for m, _, _ in reps):
+        return []
+
+    def ratio(mode, keyset, func, nums, den):
+        runs = reps.get((mode, keyset, func), [])
+        if not runs or den not in runs[0] or any(v not in runs[0] for v in nums):
+            return None
+        return statistics.median(min(r[v] for v in nums) / r[den] for r in runs)
+
+    def floor(mode, keyset, f, nums, den):
+        for _, _, modes, sets, fnums, fden, floors in FLOORS:
+            if mode in modes and keyset in sets and fnums == nums and fden == den:
+                return floors[f]
+        return None
+
+    def ns(mode, keyset, variants):
+        out = []
+        for v, f in variants:
+            runs = reps.get((mode, keyset, f), [])
+            out.append("-" if not runs or v not in runs[0] else
+                       "%.1f" % (statistics.median(r[v] for r in runs) / nkeys[keyset]))
+        return " ".join(out)
+
+    def table(title, keysets, columns):
+        rows = [(k, m) for k in keysets for m in ("page", "chain")
+                if any((m, k, f) in reps for f in FUNCS)]
+        if not rows:
+            return
+        print()
+        print(title)
+        print()
+        heads = ["func%s %s" % (f[-1], head) for head, _, _ in columns for f in FUNCS]
+        print("| key set | mode | fast ns/key (func2..5) | XXH32 XXH3 ns/key | " +
+              " | ".join(heads) + " |")
+        print("|---|---|---|---|" + "---:|" * len(heads))
+        for keyset, mode in rows:
+            cells = []
+            for _, nums, den in columns:
+                for i, f in enumerate(FUNCS):
+                    r = ratio(mode, keyset, f, nums, den)
+                    if r is None:
+                        cells.append("")
+                        continue
+                    t = floor(mode, keyset, i, nums, den)
+                    cells.append("%.2f%s" % (r, "!" if t is not None and round(r, 2) < t else ""))
+            print("| %s | %s | %s | %s | %s |" % (
+                keyset, mode, ns(mode, keyset, [("fast", f) for f in FUNCS]),
+                ns(mode, keyset, [("xxh32", FUNCS[0]), ("xxh3", FUNCS[0])]), " | ".join(cells)))
+
+    print()
+    print(FAST_LEGEND)
+    others = sorted({k for m, k, _ in reps if m in ("page", "chain")} -
+                    set(SINGLE_SETS) - set(SHORT_SETS))
+    table("Single keys", SINGLE_SETS,
+          [("fast / lib", ["lib"], "fast"), ("update / lib", ["lib"], "update")])
+    table("Packed keys", SHORT_SETS + others,
+          [("fast / best", ["lib", "plain"], "fast"), ("lib / many", ["lib"], "many"),
+           ("fast / many(fast)", ["fast"], "fastmany")])
+
+    print()
+    print("Floors: each cell the lowest of its rows (and where, when several), "
+          "then its floor")
+    print()
+    print("| measure | func2 | func3 | func4 | func5 |")
+    print("|---|---|---|---|---|")
+    missed = []
+    for short, measure, modes, sets, nums, den, floors in FLOORS:
+        cells = []
+        for i, f in enumerate(FUNCS):
+            found = [(ratio(m, k, f, nums, den), k, m) for m in modes for k in sets]
+            found = [x for x in found if x[0] is not None]
+            if not found:
+                cells.append("-")
+                continue
+            r, k, m = min(found)
+            where = " (%s %s)" % (k, m) if len(found) > 1 else ""
+            mark = ""
+            if round(r, 2) < floors[i]:
+                mark = "!"
+                missed.append("%s %s%s: %.2f < %g" % (short, f[-5:], where, r, floors[i]))
+            cells.append("%.2f%s%s >= %g" % (r, mark, where, floors[i]))
+        print("| %s | %s |" % (measure, " | ".join(cells)))
+    return missed
+
+
 def target(column, keyset, mode):
     head = column[0]
     if head.startswith(("eight-step", "placement")):
@@ -180,7 +311,7 @@ def main():
     # The bench's order: fixed lengths, then mixed, then long, then --keys.
     order = ["bin4", "bin8", "bin16", "mixed", "words", "words3", "paths", "bin4096",
              "bin4096x16", "file"]
-    rows = sorted({(k, m) for m, k, _ in reps if m != "update"},
+    rows = sorted({(k, m) for m, k, _ in reps if m in ("bulk", "probe")},
                   key=lambda r: (order.index(r[0]) if r[0] in order else len(order), r))
 
     ctx = data.get("context", {})
@@ -223,6 +354,7 @@ def main():
     print("| **lowest** (placement: farthest from 1.00) | | | | " + " | ".join(
         "" if r is None else "**%.2f**" % r for r in lowest) + " |")
     missed += update_table(reps, nkeys, order)
+    missed += fast_tables(reps, nkeys)
     print()
     if missed:
         # Information for whoever tunes the library, not a failure.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // A batch read from the input: each key is a length byte, then that many
 // bytes (fewer at the end of the input).  Length bytes from 128 on give
-// long keys, up to about 5 KiB.  Every key gets a buffer of its exact size
-// and the values one of n words, so that a read or write outside them
-// fails; each value must be the single call's.  HAMHASH_MANY_PATH picks the
-// path under test.
+// long keys, up to about 5 KiB.  Every key gets a buffer of its exact size,
+// and then the same keys lie back to back in one buffer of their total size,
+// as on a page; the values get one of n words, so that a read or write
+// outside them fails; each value must be the single call's.
+// HAMHASH_MANY_PATH picks the path under test.
 #include <hamhash.h>
 
 #include <cstdint>
@@ -28,11 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     at += len;
   }
   const std::size_t n = keys.size();
-  for (const ham_hash_fn f : {__ham_func2, __ham_func3, __ham_func4, __ham_func5}) {
-    const std::unique_ptr<u_int32_t[]> values(new u_int32_t[n]);
-    hamhash_many(f, keys.data(), lens.data(), values.get(), n);
-    for (std::size_t i = 0; i < n; i++)
-      if (values[i] != f(keys[i], lens[i])) __builtin_trap();
+  std::size_t total = 0;
+  for (const u_int32_t len : lens) total += len;
+  const std::unique_ptr<unsigned char[]> page(new unsigned char[total]);
+  std::vector<const void *> packed;
+  for (std::size_t i = 0, to = 0; i < n; to += lens[i++]) {
+    if (lens[i] != 0) std::memcpy(page.get() + to, keys[i], lens[i]);
+    packed.push_back(page.get() + to);
+  }
+  for (const std::vector<const void *> *batch : {&keys, &packed}) {
+    for (const ham_hash_fn f : {__ham_func2, __ham_func3, __ham_func4, __ham_func5}) {
+      const std::unique_ptr<u_int32_t[]> values(new u_int32_t[n]);
+      hamhash_many(f, batch->data(), lens.data(), values.get(), n);
+      for (std::size_t i = 0; i < n; i++)
+        if (values[i] != f((*batch)[i], lens[i])) __builtin_trap();
+    }
   }
   return 0;
 }

@@ -22,6 +22,9 @@ struct Portable {
   HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) {
     return right_aligned(k, len);
   }
+  HAMHASH_BATCH_INLINE static Row tail(const u_int8_t *end, u_int32_t len) {
+    return tail_block(end, len);
+  }
   HAMHASH_BATCH_INLINE static void storeu(u_int32_t *p, const Reg &a) {
     std::memcpy(p, a.v, sizeof a.v);
   }

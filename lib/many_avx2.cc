@@ -67,6 +67,10 @@ struct Avx2 {
   static Row load(const u_int8_t *p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   }
+  HAMHASH_BATCH_INLINE static Row tail(const u_int8_t *end, u_int32_t len) {
+    return _mm_and_si128(load(end - 16),
+                         _mm_load_si128(reinterpret_cast<const __m128i *>(kTail.at[len])));
+  }
   // t[q] holds word q of each row: rows i and i + 4 share a register, so
   // that one 4 by 4 transpose in each half does all eight.
   static void transpose(const Row *r, Reg *t) {

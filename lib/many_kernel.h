@@ -10,8 +10,10 @@
 // whose key ends writes its value and takes the next key.  Zero bytes in
 // front leave __ham_func3 .. __ham_func5 at their start of 0; __ham_func2
 // adds its addend at every byte, so its lane starts at the value that those
-// zero steps take to 0.  Only a key's own bytes are read: full blocks with
-// one load, the first with loads inside the key, shifted into place.
+// zero steps take to 0 (a group's lanes take it at the end instead).  Only
+// the keys' bytes are read: full blocks with one load, the first with loads
+// inside the key, shifted into place, or, where a group's keys lie back to
+// back, as the 16 bytes before the key's end, masked.
 //
 // Everything here has internal linkage: each file compiles it with its own
 // instruction set, and one shared copy picked by the linker could run AVX2
@@ -83,19 +85,46 @@ HAMHASH_BATCH_INLINE Block right_aligned(const u_int8_t *k, u_int32_t len) {
   return {0, x << s << s};
 }
 
+// at[len]: the mask that keeps the last len bytes of a block.
+struct TailMasks {
+  alignas(16) u_int8_t at[17][16];
+};
+
+constexpr TailMasks tail_masks() {
+  TailMasks t{};
+  for (u_int32_t len = 0; len <= 16; len++) {
+    for (u_int32_t j = 16 - len; j < 16; j++) {
+      t.at[len][j] = 0xff;
+    }
+  }
+  return t;
+}
+
+constexpr TailMasks kTail = tail_masks();
+
+// The len (0 to 16) bytes before end at the end of a block, zeros before
+// them, read as the 16 bytes before end: those must all be readable.
+HAMHASH_BATCH_INLINE Block tail_block(const u_int8_t *end, u_int32_t len) {
+  return {le64(end - 16) & le64(kTail.at[len]), le64(end - 8) & le64(kTail.at[len] + 8)};
+}
+
 using hamhash_rec::inverse;
 using hamhash_rec::kAdd2;
 using hamhash_rec::kMul2;
 
-// starts[pad]: the value from which pad zero bytes of __ham_func2 lead to 0.
+// at[pad]: the value from which pad zero bytes of __ham_func2 lead to 0;
+// power[n]: its multiplier to the n-th power.
 struct Starts {
   u_int32_t at[33];
+  u_int32_t power[33];
 };
 
 constexpr Starts func2_starts() {
   Starts t{};
+  t.power[0] = 1;
   for (int pad = 1; pad <= 32; pad++) {
     t.at[pad] = inverse(kMul2) * (t.at[pad - 1] - kAdd2);
+    t.power[pad] = t.power[pad - 1] * kMul2;
   }
   return t;
 }
@@ -103,7 +132,8 @@ constexpr Starts func2_starts() {
 constexpr Starts kStarts2 = func2_starts();
 
 // The four steps on a vector of running values h and one byte c per lane;
-// start(pad) is the lane's start in front of pad zero bytes; resume(h, p, len)
+// start(pad) is the lane's start in front of pad zero bytes, power(n) the
+// multiplier to the n-th power (for __ham_func2); resume(h, p, len)
 // finishes a key alone from its running value; whole(k, len) hashes a long
 // key on its own, where kSolo says that is faster than a lane (not func5's
 // one chain).  StartResume holds what the four share: resume() is the
@@ -121,6 +151,7 @@ struct StartResume {
       return 0;
     }
   }
+  static u_int32_t power(u_int32_t n) { return starts->power[n]; }
   static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return update(h, p, len); }
   static constexpr bool kSolo = solo;
   static u_int32_t whole(const void *k, u_int32_t len) { return single(k, len); }
@@ -166,6 +197,9 @@ struct Two {
   };
 
   HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) { return V::head(k, len); }
+  HAMHASH_BATCH_INLINE static Row tail(const u_int8_t *end, u_int32_t len) {
+    return V::tail(end, len);
+  }
   static void transpose(const Row *r, Reg *t) {
     typename V::Reg a[4];
     typename V::Reg b[4];
@@ -225,49 +259,65 @@ HAMHASH_BATCH_INLINE typename V::Reg block_steps(typename V::Reg h, const typena
   }
 }
 
+inline std::uintptr_t address(const void *p) { return reinterpret_cast<std::uintptr_t>(p); }
+
 // The common case, a whole group of keys of at most 16 * kBlocks bytes:
 // each right-aligned in kBlocks blocks, the values stored side by side, no
-// lane kept for a next round.
-template <class V, class F, int kBlocks>
-void group(const void *const *keys, const u_int32_t *lens, u_int32_t *values, u_int32_t longest) {
+// lane kept for a next round.  Where the keys lie back to back from the
+// address lo on (kJoined, as on a page), a key with 16 * kBlocks bytes of
+// them up to its end is read as those bytes, one load and a mask a block,
+// where head() takes up to four loads, a shuffle and branches on the length.
+template <class V, class F, int kBlocks, bool kJoined>
+void group(std::uintptr_t lo, const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+           u_int32_t longest) {
   constexpr size_t kKeys = V::kKeys;
+  constexpr std::uintptr_t kBytes = std::uintptr_t{16} * kBlocks;
+  const auto within = [&](size_t i) {
+    return kJoined && address(keys[i]) + lens[i] >= lo + kBytes;
+  };
   const u_int32_t steps = (longest + 3) & ~3U;
-  typename V::Reg h;
-  if (F::kPadStart) {
-    alignas(64) u_int32_t start[kKeys];
-    for (size_t i = 0; i < kKeys; i++) {
-      start[i] = F::start(steps - lens[i]);
-    }
-    h = V::load32(start);
-  } else {
-    h = V::splat(0);
-  }
+  typename V::Reg h = V::splat(0);
   typename V::Row rows[kKeys];
   typename V::Reg t[4];
   if (kBlocks == 2) {
     if (steps > 16) {
 #pragma GCC unroll 16
       for (size_t i = 0; i < kKeys; i++) {
+        const auto *k = static_cast<const u_int8_t *>(keys[i]);
         const u_int32_t len = lens[i];
-        rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), len > 16 ? len - 16 : 0);
+        const u_int32_t front = len > 16 ? len - 16 : 0;
+        rows[i] = within(i) ? V::tail(k + len - 16, front) : V::head(k, front);
       }
       V::transpose(rows, t);
       h = block_steps<V, F>(h, t, steps - 16);
     }
 #pragma GCC unroll 16
     for (size_t i = 0; i < kKeys; i++) {
+      const auto *k = static_cast<const u_int8_t *>(keys[i]);
       const u_int32_t len = lens[i];
       const u_int32_t front = len > 16 ? len - 16 : 0;
-      rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]) + front, len - front);
+      rows[i] = within(i) ? V::tail(k + len, len - front) : V::head(k + front, len - front);
     }
   } else {
 #pragma GCC unroll 16
     for (size_t i = 0; i < kKeys; i++) {
-      rows[i] = V::head(static_cast<const u_int8_t *>(keys[i]), lens[i]);
+      const auto *k = static_cast<const u_int8_t *>(keys[i]);
+      rows[i] = within(i) ? V::tail(k + lens[i], lens[i]) : V::head(k, lens[i]);
     }
   }
   V::transpose(rows, t);
   h = block_steps<V, F>(h, t, steps < 16 ? steps : 16);
+  if constexpr (F::kPadStart) {
+    // The lanes ran from 0.  The steps are affine, so from its start a lane
+    // would have ended start * multiplier^steps higher.  Taken here, the
+    // starts are off the chain of steps, which began by waiting for their
+    // stores (on 4- to 16-byte keys 10-30% of the batch call's time).
+    alignas(64) u_int32_t start[kKeys];
+    for (size_t i = 0; i < kKeys; i++) {
+      start[i] = F::start(steps - lens[i]);
+    }
+    h = V::add(h, V::mul(V::load32(start), F::power(steps)));
+  }
   V::storeu(values, h);
 }
 
@@ -375,20 +425,47 @@ void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *value
   }
 }
 
+// Where the keys back to back that end with keys[0 .. count) begin: lo if
+// keys[0] follows on from those that began there, keys[0] if only these
+// lie back to back, 0 if they do not.
+template <size_t count>
+std::uintptr_t joined(const void *const *keys, const u_int32_t *lens, std::uintptr_t lo,
+                      std::uintptr_t before) {
+  for (size_t j = 0; j + 1 < count; j++) {
+    if (address(keys[j]) + lens[j] != address(keys[j + 1])) {
+      return 0;
+    }
+  }
+  return lo != 0 && before == address(keys[0]) ? lo : address(keys[0]);
+}
+
 // A group of kKeys keys of at most 32 bytes in one go; false, and nothing
-// done, when a key is longer.
+// done, when a key is longer.  lo is where the keys back to back up to
+// keys[0] begin (0: they are not), before the end of the key before keys[0];
+// it is updated for the next group.
 template <class V, class F>
-bool short_group(const void *const *keys, const u_int32_t *lens, u_int32_t *values) {
+HAMHASH_BATCH_INLINE bool short_group(const void *const *keys, const u_int32_t *lens,
+                                      u_int32_t *values, std::uintptr_t &lo,
+                                      std::uintptr_t before) {
   u_int32_t longest = 0;
   for (size_t j = 0; j < V::kKeys; j++) {
     longest = lens[j] > longest ? lens[j] : longest;
   }
-  if (longest <= 16) {
-    group<V, F, 1>(keys, lens, values, longest);
-  } else if (longest <= 32) {
-    group<V, F, 2>(keys, lens, values, longest);
-  } else {
+  if (longest > 32) {
+    lo = 0;
     return false;
+  }
+  lo = joined<V::kKeys>(keys, lens, lo, before);
+  // Four direct calls: gcc makes a pick between two function pointers an
+  // indirect call, and does not inline the group then.
+  if (longest <= 16 && lo != 0) {
+    group<V, F, 1, true>(lo, keys, lens, values, longest);
+  } else if (longest <= 16) {
+    group<V, F, 1, false>(lo, keys, lens, values, longest);
+  } else if (lo != 0) {
+    group<V, F, 2, true>(lo, keys, lens, values, longest);
+  } else {
+    group<V, F, 2, false>(lo, keys, lens, values, longest);
   }
   return true;
 }
@@ -400,8 +477,10 @@ template <class VG, class VL, class F>
 void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kKeys = VG::kKeys;
   size_t i = 0;
+  std::uintptr_t lo = 0;
   while (i + kKeys <= n) {
-    if (short_group<VG, F>(keys + i, lens + i, values + i)) {
+    const std::uintptr_t before = i == 0 ? 0 : address(keys[i - 1]) + lens[i - 1];
+    if (short_group<VG, F>(keys + i, lens + i, values + i, lo, before)) {
       i += kKeys;
     } else {
       const size_t m = n - i < 4 * kKeys ? n - i : 4 * kKeys;
@@ -419,7 +498,8 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
     k[j - i] = keys[j];
     l[j - i] = lens[j];
   }
-  if (short_group<VG, F>(k, l, v)) {
+  lo = 0;  // the empty keys that fill the group up are not back to back
+  if (short_group<VG, F>(k, l, v, lo, 0)) {
     for (size_t j = i; j < n; j++) {
       values[j] = v[j - i];
     }

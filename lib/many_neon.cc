@@ -19,6 +19,9 @@ struct Neon {
     return vreinterpretq_u32_u64(vcombine_u64(vcreate_u64(b.lo), vcreate_u64(b.hi)));
   }
   static Row load(const u_int8_t *p) { return vreinterpretq_u32_u8(vld1q_u8(p)); }
+  HAMHASH_BATCH_INLINE static Row tail(const u_int8_t *end, u_int32_t len) {
+    return vreinterpretq_u32_u8(vandq_u8(vld1q_u8(end - 16), vld1q_u8(kTail.at[len])));
+  }
   // t[q] holds word q of each row.
   static void transpose(const Row *r, Reg *t) {
     const uint32x4x2_t a = vtrnq_u32(r[0], r[1]);  // r0[0] r1[0] r0[2] r1[2], r0[1] r1[1] ...

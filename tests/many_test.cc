@@ -116,6 +116,53 @@ TEST(Many, ReadsNoByteOutsideTheKeys) {
   b.add(page.begin(), page.size());
   ExpectReference(b, "keys against pages with no access");
 }
+
+// Keys back to back, as on a page, are read from the bytes of the keys
+// before them, and of no others: a run that ends at the last byte before a
+// page with no access, then one that starts at the first byte after
+// another (so a run must not take the bytes before it for its own), both
+// broken by a gap where the case has one; empty keys among them.
+TEST(Many, KeysBackToBackAsOnAPage) {
+  const ref::GuardedPage pages[2];
+  ASSERT_TRUE(pages[0].ok() && pages[1].ok());
+  const bool first = pages[0].begin() < pages[1].begin();
+  const ref::GuardedPage &low = pages[first ? 0 : 1];
+  const ref::GuardedPage &high = pages[first ? 1 : 0];
+  std::mt19937 rng(5);
+  for (const ref::GuardedPage *page : {&low, &high}) {
+    const std::vector<unsigned char> bytes = Random(page->size(), rng);
+    std::memcpy(page->begin(), bytes.data(), page->size());
+  }
+  struct Case {
+    const char *what;
+    u_int32_t min, max;  // key lengths, uniform
+    std::size_t count;   // keys in each run
+    std::size_t gap;     // bytes between the first and second half of each run
+  };
+  const Case cases[] = {
+      {"0 to 32 bytes", 0, 32, 200, 0},
+      {"0 to 2 bytes", 0, 2, 64, 0},
+      {"16 bytes", 16, 16, 40, 0},
+      {"17 to 32 bytes", 17, 32, 48, 0},
+      {"3 to 12 bytes", 3, 12, 17, 0},
+      {"0 to 32 bytes, a gap", 0, 32, 96, 1},
+      {"17 to 32 bytes, a gap", 17, 32, 64, 1},
+  };
+  for (const Case &c : cases) {
+    std::vector<u_int32_t> lens(c.count);
+    std::size_t total = c.gap;
+    for (u_int32_t &len : lens) total += len = c.min + rng() % (c.max - c.min + 1);
+    Batch b;
+    for (const unsigned char *k : {low.end() - total, high.begin()}) {
+      for (std::size_t i = 0; i < c.count; i++) {
+        if (i == c.count / 2) k += c.gap;
+        b.add(k, lens[i]);
+        k += lens[i];
+      }
+    }
+    ExpectReference(b, c.what);
+  }
+}
 #endif
 
 // Any other function is called once per key, in order: in batches too
