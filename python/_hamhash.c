@@ -369,12 +369,16 @@ static void batch_run(Batch *b) {
 }
 
 /* Adds a key to the batch, or hashes it on its own where its length does
- * not fit the batch call's.  Returns whether the batch is full. */
+ * not fit the batch call's (the batch before it first, and the GIL
+ * released: every key so far is held).  Returns whether the batch is full,
+ * as it is after a long key, so that the caller looks at its keys again. */
 static int batch_add(Batch *b, const void *key, size_t len) {
   if (len > UINT32_MAX) {
+    Py_BEGIN_ALLOW_THREADS
     batch_run(b);
     *b->values++ = updates[b->f](0, key, len);
-    return 0;
+    Py_END_ALLOW_THREADS
+    return 1;
   }
   b->keys[b->n] = key;
   b->lens[b->n] = (u_int32_t)len;

@@ -4,6 +4,7 @@ import gc
 import mmap
 import sys
 import threading
+import time
 
 import pytest
 from hypothesis import given
@@ -418,4 +419,23 @@ def test_a_key_over_4_gib():
     tail = ref(2, b"xyz", zeros(2, 0, n - 6))  # m[3:]
     assert list(hamhash.many(2, m, array.array("Q", [0, 3, n]))) == [ref(2, b"abc"), tail]
     assert hamhash.many(5, m, array.array("q", [0, n])) == array.array("I", [want[5]])
+    m.close()
+
+
+@pytest.mark.large
+def test_a_key_over_4_gib_releases_the_gil_in_every_form():
+    # While one thread hashes it, another runs Python: it wakes many times
+    # from its short sleeps, rather than only before and after.
+    m = mmap.mmap(-1, 2**32 + 1, flags=mmap.MAP_PRIVATE)
+    for form, call in [("func2", lambda: hamhash.func2(m)), ("ham2", lambda: hamhash.ham2(m)),
+                       ("many over a list", lambda: hamhash.many(2, [b"abc", m])),
+                       ("many packed", lambda: hamhash.many(2, m, array.array("Q", [0, 2**32 + 1])))]:
+        t = threading.Thread(target=call)
+        t.start()
+        woken = 0
+        while t.is_alive():
+            time.sleep(0.001)
+            woken += 1
+        t.join()
+        assert woken > 20, form
     m.close()
