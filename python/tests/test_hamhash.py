@@ -2,6 +2,7 @@
 import array
 import gc
 import mmap
+import subprocess
 import sys
 import threading
 import time
@@ -350,6 +351,36 @@ def test_one_hasher_shared_by_threads():
     _in_threads(work, 8)
     # Every update counted once, none lost to another thread's.
     assert shared.intdigest() == hamhash.func4(piece * 80)
+
+
+def test_offsets_written_by_another_thread_while_hashing():
+    # The GIL is released after the offsets are checked: a thread that then
+    # points one past the end of data gets ValueError, never a read there.
+    # In a process of its own, which such a read would kill.
+    script = """if True:
+        import array, threading, hamhash
+        n = 1 << 21
+        data = bytes(n)
+        for attempt in range(5):
+            offsets = array.array("q", range(n + 1))
+            started = False
+
+            def spoil():
+                while not started:
+                    pass
+                offsets[n] = 1 << 60
+
+            t = threading.Thread(target=spoil)
+            t.start()
+            started = True
+            try:
+                hamhash.many(3, data, offsets)
+            except ValueError as e:
+                assert "offsets" in str(e), e
+            t.join()
+    """
+    r = subprocess.run([sys.executable, "-c", script], capture_output=True)
+    assert r.returncode == 0, r.stderr.decode()
 
 
 def test_no_reference_leaks():
