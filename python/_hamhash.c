@@ -369,12 +369,16 @@ static void batch_run(Batch *b) {
 }
 
 /* Adds a key to the batch, or hashes it on its own where its length does
- * not fit the batch call's.  Returns whether the batch is full. */
+ * not fit the batch call's (the batch before it first, and the GIL
+ * released: every key so far is held).  Returns whether the batch is full,
+ * as it is after a long key, so that the caller looks at its keys again. */
 static int batch_add(Batch *b, const void *key, size_t len) {
   if (len > UINT32_MAX) {
+    Py_BEGIN_ALLOW_THREADS
     batch_run(b);
     *b->values++ = updates[b->f](0, key, len);
-    return 0;
+    Py_END_ALLOW_THREADS
+    return 1;
   }
   b->keys[b->n] = key;
   b->lens[b->n] = (u_int32_t)len;
@@ -582,17 +586,21 @@ static int offsets_check(const char *p, Py_ssize_t count, Py_ssize_t size, int k
 }
 
 /* The batch's fields in locals, which the stores to its arrays cannot
- * touch, so that this loop keeps them in registers. */
-static ALWAYS_INLINE void packed_keys(Batch *b, const char *p, const char *data, Py_ssize_t n,
-                                      int kind) {
+ * touch, so that this loop keeps them in registers.  Each offset is read
+ * once and checked again: another thread may write to offsets while the
+ * GIL is released.  Returns -1 where one has gone bad since. */
+static ALWAYS_INLINE int packed_keys(Batch *b, const char *p, const char *data, Py_ssize_t n,
+                                     long long size, int kind) {
   const void **keys = b->keys;
   u_int32_t *lens = b->lens, *values = b->values;
   size_t k = 0;
   Py_ssize_t i;
   long long start = offset_of(p, 0, kind), end;
+  if (start < 0 || start > size) return -1;
   for (i = 1; i <= n; i++, start = end) {
     size_t len;
     end = offset_of(p, i, kind);
+    if (end < start || end > size) return -1;
     len = (size_t)(end - start);
     if (len > UINT32_MAX || k == b->cap) {
       hamhash_many(batch_funcs[b->f], keys, lens, values, k);
@@ -607,17 +615,15 @@ static ALWAYS_INLINE void packed_keys(Batch *b, const char *p, const char *data,
     lens[k++] = (u_int32_t)len;
   }
   hamhash_many(batch_funcs[b->f], keys, lens, values, k);
+  return 0;
 }
 
-static void packed_run(Batch *b, const char *p, const char *data, Py_ssize_t n, int kind) {
-  if (kind == I32)
-    packed_keys(b, p, data, n, I32);
-  else if (kind == U32)
-    packed_keys(b, p, data, n, U32);
-  else if (kind == I64)
-    packed_keys(b, p, data, n, I64);
-  else
-    packed_keys(b, p, data, n, U64);
+static int packed_run(Batch *b, const char *p, const char *data, Py_ssize_t n, long long size,
+                      int kind) {
+  return kind == I32   ? packed_keys(b, p, data, n, size, I32)
+         : kind == U32 ? packed_keys(b, p, data, n, size, U32)
+         : kind == I64 ? packed_keys(b, p, data, n, size, I64)
+                       : packed_keys(b, p, data, n, size, U64);
 }
 
 /* many(func, data, offsets): no Python object per key, so the GIL is
@@ -627,7 +633,7 @@ static PyObject *many_packed(int f, PyObject *data, PyObject *offsets, PyObject 
   Batch *b;
   PyObject *result = NULL;
   Py_ssize_t n;
-  int kind;
+  int kind, run;
   if (get_bytes(data, &d, PyBUF_SIMPLE) < 0) return NULL;
   if (get_bytes(offsets, &ov, PyBUF_FORMAT) < 0) {
     PyBuffer_Release(&d);
@@ -646,12 +652,13 @@ static PyObject *many_packed(int f, PyObject *data, PyObject *offsets, PyObject 
   if (!b) goto values;
   if (n >= 64 || d.len >= GIL_MINSIZE) {
     Py_BEGIN_ALLOW_THREADS
-    packed_run(b, ov.buf, d.buf, n, kind);
+    run = packed_run(b, ov.buf, d.buf, n, d.len, kind);
     Py_END_ALLOW_THREADS
   } else {
-    packed_run(b, ov.buf, d.buf, n, kind);
+    run = packed_run(b, ov.buf, d.buf, n, d.len, kind);
   }
   PyMem_Free(b);
+  if (run < 0) PyErr_SetString(PyExc_ValueError, "offsets changed during many()");
 values:
   PyBuffer_Release(&values);
   if (PyErr_Occurred()) Py_CLEAR(result);
@@ -687,7 +694,8 @@ PyDoc_STRVAR(many_doc,
              "numpy's int32 .. uint64): the layout of Arrow's and numpy's string\n"
              "columns.  They must not decrease, be negative or pass the end of data,\n"
              "and there must be at least one; otherwise ValueError, before any key is\n"
-             "hashed.\n\n"
+             "hashed (or, for offsets another thread spoils during the call, once\n"
+             "hashing reaches them).\n\n"
              "out, a writable contiguous buffer of 4-byte unsigned ints (array('I'),\n"
              "numpy uint32) that must not overlap the keys, receives the values\n"
              "instead and is returned; where it holds more than n values, those past\n"

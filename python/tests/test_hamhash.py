@@ -2,8 +2,10 @@
 import array
 import gc
 import mmap
+import subprocess
 import sys
 import threading
+import time
 
 import pytest
 from hypothesis import given
@@ -351,6 +353,36 @@ def test_one_hasher_shared_by_threads():
     assert shared.intdigest() == hamhash.func4(piece * 80)
 
 
+def test_offsets_written_by_another_thread_while_hashing():
+    # The GIL is released after the offsets are checked: a thread that then
+    # points one past the end of data gets ValueError, never a read there.
+    # In a process of its own, which such a read would kill.
+    script = """if True:
+        import array, threading, hamhash
+        n = 1 << 21
+        data = bytes(n)
+        for attempt in range(5):
+            offsets = array.array("q", range(n + 1))
+            started = False
+
+            def spoil():
+                while not started:
+                    pass
+                offsets[n] = 1 << 60
+
+            t = threading.Thread(target=spoil)
+            t.start()
+            started = True
+            try:
+                hamhash.many(3, data, offsets)
+            except ValueError as e:
+                assert "offsets" in str(e), e
+            t.join()
+    """
+    r = subprocess.run([sys.executable, "-c", script], capture_output=True)
+    assert r.returncode == 0, r.stderr.decode()
+
+
 def test_no_reference_leaks():
     key, bad = bytearray(b"abc"), memoryview(b"abcd")[::2]
     offsets = array.array("i", [0, 1, 3])
@@ -418,4 +450,23 @@ def test_a_key_over_4_gib():
     tail = ref(2, b"xyz", zeros(2, 0, n - 6))  # m[3:]
     assert list(hamhash.many(2, m, array.array("Q", [0, 3, n]))) == [ref(2, b"abc"), tail]
     assert hamhash.many(5, m, array.array("q", [0, n])) == array.array("I", [want[5]])
+    m.close()
+
+
+@pytest.mark.large
+def test_a_key_over_4_gib_releases_the_gil_in_every_form():
+    # While one thread hashes it, another runs Python: it wakes many times
+    # from its short sleeps, rather than only before and after.
+    m = mmap.mmap(-1, 2**32 + 1, flags=mmap.MAP_PRIVATE)
+    for form, call in [("func2", lambda: hamhash.func2(m)), ("ham2", lambda: hamhash.ham2(m)),
+                       ("many over a list", lambda: hamhash.many(2, [b"abc", m])),
+                       ("many packed", lambda: hamhash.many(2, m, array.array("Q", [0, 2**32 + 1])))]:
+        t = threading.Thread(target=call)
+        t.start()
+        woken = 0
+        while t.is_alive():
+            time.sleep(0.001)
+            woken += 1
+        t.join()
+        assert woken > 20, form
     m.close()

@@ -601,6 +601,27 @@ class Hostile(Case):
                 self.assertRegex(r.stderr, rb"^hamhash: [^\n]*: line 1: too long to hold in memory\n$")
 
     @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_whole_files_in_as_little_memory_as_lines(self):
+        # Where the lines of a file can be read, so can its whole content:
+        # one piece at a time when there is no room for pieces read ahead.
+        k1 = self.file("k1", b"abc\n")
+        big = self.file("big", bytes(range(256)) * 12289)  # over 3 MiB: several pieces
+        for mib in range(4, 64):
+            limit = ["prlimit", "--as=%d" % ((mib + 1) << 20)]
+            if subprocess.run(limit[:1] + ["--as=%d" % (mib << 20)] + HAMHASH + ["-l", k1],
+                              capture_output=True).returncode == 0:
+                break
+        else:
+            self.skipTest("the command cannot read lines in 64 MiB (a sanitizer build?)")
+        content = open(big, "rb").read()
+        sums = self.file("sums", (line(b"abc\n", k1) + line(content, big)).encode())
+        for args, out in [([k1, big], line(b"abc\n", k1) + line(content, big)),
+                          (["-c", sums], "%s: OK\n%s: OK\n" % (k1, big))]:
+            with self.subTest(args=args):
+                r = subprocess.run(limit + HAMHASH + args, capture_output=True)
+                self.assertEqual((r.stdout.decode(), r.returncode), (out, 0), r.stderr)
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
     def test_a_line_too_long_for_memory_is_passed_over(self):
         # Only that line: the lines after it are still keys, in every mode
         # that reads lines, from a file or a pipe.

@@ -146,8 +146,14 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
     *error = kTooLong;
     return false;
   }
-  // The slots, kept from one key to the next.
-  static const std::unique_ptr<char[]> buf(new (std::nothrow) char[kSlots * kPiece]);
+  // The slots, kept from one key to the next: the ring, or where memory
+  // is too short for it (ulimit -v) one slot, hashed in turn by each function.
+  static std::size_t ring = kSlots;
+  static const std::unique_ptr<char[]> buf = [] {
+    char *p = new (std::nothrow) char[kSlots * kPiece];
+    if (p == nullptr) ring = 1;
+    return std::unique_ptr<char[]>(p != nullptr ? p : new (std::nothrow) char[kPiece]);
+  }();
   if (buf == nullptr) {
     *error = kNoMemory;
     return false;
@@ -171,7 +177,7 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
   std::int64_t n = Fill(fd, &buf[0], kPiece, &err);
   // Threads only for a key longer than a piece: most files are shorter.
   bool first = true;
-  for (int f = 0; f < kNumFunctions && n == static_cast<std::int64_t>(kPiece); f++) {
+  for (int f = 0; f < kNumFunctions && n == static_cast<std::int64_t>(kPiece) && ring > 1; f++) {
     if (!chosen[f] || std::exchange(first, false)) continue;
     try {
       threads[f] = std::thread([&, f] {
