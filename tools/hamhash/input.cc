@@ -233,7 +233,11 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
   for (std::thread &t : threads)
     if (t.joinable()) t.join();
   if (n < 0 || total > kMaxKey || (regular && Shrank(fd, st.st_size))) {
-    *error = n < 0 ? Reason(err) : total > kMaxKey ? kTooLong : kChanged;
+    if (n < 0) {
+      *error = Reason(err);
+    } else {
+      *error = total > kMaxKey ? kTooLong : kChanged;
+    }
     return false;
   }
   return true;
