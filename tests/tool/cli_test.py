@@ -994,17 +994,24 @@ class Check(Case):
         os.mkfifo(fifo)
         for name, args in [(fifo, [fifo]), ("/dev/stdin", [])]:
             with self.subTest(name=name):
+                text = (line(b"abc", a) + line(b"", gate) + line(b"", name)).encode()
                 stdin = None
-                if not args:  # the FIFO as standard input, opened without waiting for the writer
+                if not args:
+                    # The FIFO as standard input, written and closed before
+                    # hamhash starts: a FIFO with no writer yet reads as empty.
                     stdin = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                    w = os.open(fifo, os.O_WRONLY)
+                    os.write(w, text)
+                    os.close(w)
                     os.set_blocking(stdin, True)
                 p = subprocess.Popen(HAMHASH + ["-c"] + args, stdin=stdin, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
                 self.addCleanup(p.kill)
                 if stdin is not None:
                     os.close(stdin)
-                with open(fifo, "wb") as w:
-                    w.write((line(b"abc", a) + line(b"", gate) + line(b"", name)).encode())
+                else:
+                    with open(fifo, "wb") as w:
+                        w.write(text)
                 first = "%s: OK\n" % a
                 got = b""
                 while len(got) < len(first) and select.select([p.stdout], [], [], 20)[0]:
