@@ -40,10 +40,50 @@ using u64 = std::uint64_t;
 #define HAMHASH_BATCH_INLINE inline
 #endif
 
-using hamhash_rec::Block;
-using hamhash_rec::le32;
-using hamhash_rec::le64;
-using hamhash_rec::right_aligned;
+// Little-endian loads: one load where the host is little-endian (clang
+// does not always make one of the bytes), the bytes elsewhere.
+inline u_int32_t le32(const u_int8_t *p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u_int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+#else
+  return u_int32_t{p[0]} | u_int32_t{p[1]} << 8 | u_int32_t{p[2]} << 16 | u_int32_t{p[3]} << 24;
+#endif
+}
+
+inline u64 le64(const u_int8_t *p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u64 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+#else
+  return le32(p) | u64{le32(p + 4)} << 32;
+#endif
+}
+
+// A 16-byte block as two words: lo holds bytes 0 to 7, hi 8 to 15, byte j
+// of each at bits 8j.
+struct Block {
+  u64 lo, hi;
+};
+
+// The len (0 to 16) bytes at k at the end of a block, zeros before them.
+// Overlapping loads that stay inside the key cover every length.
+HAMHASH_BATCH_INLINE Block right_aligned(const u_int8_t *k, u_int32_t len) {
+  if (len > 8) {
+    return {le64(k) << (8 * (16 - len)), le64(k + len - 8)};
+  }
+  u64 x = 0;
+  if (len >= 4) {
+    x = le32(k) | u64{le32(k + len - 4)} << (8 * (len - 4));
+  } else if (len != 0) {
+    x = k[0] | u64{k[len / 2]} << (8 * (len / 2)) | u64{k[len - 1]} << (8 * (len - 1));
+  }
+  // Two shifts: one of 64 bits, for the empty key, is undefined.
+  const u_int32_t s = 4 * (8 - len);
+  return {0, x << s << s};
+}
 
 // at[len]: the mask that keeps the last len bytes of a block.
 struct TailMasks {

@@ -14,8 +14,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "hamhash.h"
 
@@ -27,63 +25,14 @@ constexpr u_int32_t kMul3 = 65599U;
 constexpr u_int32_t kMul4 = 33U;
 constexpr u_int32_t kMul5 = 16777619U;
 
-// Internal linkage: the batch kernels' files include these with their own
-// instruction sets, and one copy picked by the linker could run AVX2 code on
-// a processor without it.
-namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
-
-#if defined(__GNUC__)
-#define HAMHASH_REC_INLINE inline __attribute__((always_inline))
-#else
-#define HAMHASH_REC_INLINE inline
+// Keeps the compiler from re-associating the terms around it into a
+// longer chain (plain C++ with HAMHASH_NO_ASM: the same values).
+inline u_int32_t opaque(u_int32_t v) {
+#if defined(__GNUC__) && !defined(HAMHASH_NO_ASM)
+  __asm__("" : "+r"(v));
 #endif
-
-// Little-endian loads: one load where the host is little-endian (clang
-// does not always make one of the bytes), the bytes elsewhere.
-inline u_int32_t le32(const u_int8_t *p) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  u_int32_t v;
-  std::memcpy(&v, p, sizeof v);
   return v;
-#else
-  return u_int32_t{p[0]} | u_int32_t{p[1]} << 8 | u_int32_t{p[2]} << 16 | u_int32_t{p[3]} << 24;
-#endif
 }
-
-inline u_int64_t le64(const u_int8_t *p) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  u_int64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-#else
-  return le32(p) | u_int64_t{le32(p + 4)} << 32;
-#endif
-}
-
-// A 16-byte block as two words: lo holds bytes 0 to 7, hi 8 to 15, byte j
-// of each at bits 8j.
-struct Block {
-  u_int64_t lo, hi;
-};
-
-// The len (0 to 16) bytes at k at the end of a block, zeros before them.
-// Overlapping loads that stay inside the key cover every length.
-HAMHASH_REC_INLINE Block right_aligned(const u_int8_t *k, u_int32_t len) {
-  if (len > 8) {
-    return {le64(k) << (8 * (16 - len)), le64(k + len - 8)};
-  }
-  u_int64_t x = 0;
-  if (len >= 4) {
-    x = le32(k) | u_int64_t{le32(k + len - 4)} << (8 * (len - 4));
-  } else if (len != 0) {
-    x = k[0] | u_int64_t{k[len / 2]} << (8 * (len / 2)) | u_int64_t{k[len - 1]} << (8 * (len - 1));
-  }
-  // Two shifts: one of 64 bits, for the empty key, is undefined.
-  const u_int32_t s = 4 * (8 - len);
-  return {0, x << s << s};
-}
-
-}  // namespace
 
 // m and a of an affine recurrence h' = h * m + a + c.
 template <u_int32_t m, u_int32_t a = 0>
@@ -96,44 +45,26 @@ struct Affine {
     }
     return h;
   }
-  // A key of up to 16 bytes from h = 0, without a loop: its bytes
-  // right-aligned in a block of 16, each times its power of m, plus what the
-  // addend gives over len steps.  The lengths' one unpredictable branch is in
-  // the loads.
-  static u_int32_t short_key(const u_int8_t *k, u_int32_t len) {
-    const Block b = right_aligned(k, len);
-    return dot8(b.lo) * kM8 + dot8(b.hi) + kAddend[len];
-  }
-
- private:
-  static constexpr u_int32_t kM2 = m * m;
-  static constexpr u_int32_t kM4 = kM2 * kM2;
-  static constexpr u_int32_t kM8 = kM4 * kM4;
-  // Two bytes c0 * m + c1 fit 16 bits, and two such pairs p0 * m^2 + p1 32.
-  static constexpr bool kNarrow =
-      255U * (m + 1ULL) < 0x10000U && 255U * (m + 1ULL) * (m * 1ULL * m + 1ULL) < 0x100000000ULL;
-  // kAddend[n] = a * (m^(n-1) + ... + m + 1).
-  static constexpr std::array<u_int32_t, 17> kAddend = [] {
-    std::array<u_int32_t, 17> t{};
-    for (size_t n = 1; n < t.size(); n++) {
-      t[n] = t[n - 1] * m + a;
+  // From h = 0, two bytes a step: h * m^2 + (c0 * m + c1 + a * (m + 1))
+  // waits for h once per two bytes, half the chain of steps().  An odd
+  // first byte starts h without a branch.
+  static u_int32_t pairs(const u_int8_t *k, size_t len) {
+    if (len == 0) {
+      return 0;
     }
-    return t;
-  }();
-
-  // Bytes 0 to 7 of x (byte j at bits 8j) times m^7 .. m^0.
-  static u_int32_t dot8(u_int64_t x) {
-    if constexpr (kNarrow) {
-      // Pairs in 16-bit lanes, then pairs of pairs in 32-bit lanes.
-      const u_int64_t p = (x & 0x00ff00ff00ff00ffULL) * m + (x >> 8 & 0x00ff00ff00ff00ffULL);
-      const u_int64_t q = (p & 0x0000ffff0000ffffULL) * kM2 + (p >> 16 & 0x0000ffff0000ffffULL);
-      return static_cast<u_int32_t>(q) * kM4 + static_cast<u_int32_t>(q >> 32);
-    } else {
-      return dot4(static_cast<u_int32_t>(x)) * kM4 + dot4(static_cast<u_int32_t>(x >> 32));
+    const size_t odd = len & 1U;
+    u_int32_t h = (k[0] + a) & (0U - static_cast<u_int32_t>(odd));
+    for (k += odd, len -= odd; len != 0; k += 2, len -= 2) {
+      const u_int32_t pair = k[0] * m + k[1] + a * (m + 1);
+      if constexpr (m == 33) {
+        // 33^2 = 2^10 + 2^6 + 1: two shifts and two adds on h's chain,
+        // three cycles a pair where a multiply and an add take four.
+        h = ((h << 10) + opaque(h << 6)) + opaque(h + pair);
+      } else {
+        h = h * (m * m) + pair;
+      }
     }
-  }
-  static u_int32_t dot4(u_int32_t x) {
-    return (x & 0xffU) * (kM2 * m) + (x >> 8 & 0xffU) * kM2 + (x >> 16 & 0xffU) * m + (x >> 24);
+    return h;
   }
 };
 

@@ -51,12 +51,12 @@ const hamhash_lib::Single hamhash_lib::kSinglePortable =
 
 namespace {
 
-// Short keys without a loop: on a fixed length nothing to predict, on mixed
-// lengths one branch (which loads), where a loop of one's own has its end.
+// Short keys take two bytes a step: one branch that the processor cannot
+// predict when lengths vary (the loop's end), as in a loop of one's own.
 template <class F, int f>
 u_int32_t single(const void *key, u_int32_t len) {
   if (len < hamhash_lib::kShort) {
-    return F::short_key(static_cast<const u_int8_t *>(key), len);
+    return F::pairs(static_cast<const u_int8_t *>(key), len);
   }
   return hamhash_lib::path().single->fn[f](key, len);
 }
