@@ -84,15 +84,13 @@ struct Affine {
   // multipliers (whose products need a multiply a byte), take pairs().
   // Eight bytes, a common key (a 64-bit number), take one load.
   static u_int32_t short_key(const u_int8_t *k, size_t len) {
-    if constexpr (kNarrow) {
-      if (len > 8) {
-        return dot8(le64(k) << 8 * (16 - len)) * kM8 + dot8(le64(k + len - 8));
-      }
-      if (len == 8) {
-        return dot8(le64(k));
-      }
+    if (!kNarrow || len < 8) {
+      return pairs(k, len);
     }
-    return pairs(k, len);
+    if (len == 8) {
+      return dot8(le64(k));
+    }
+    return dot8(le64(k) << 8 * (16 - len)) * kM8 + dot8(le64(k + len - 8));
   }
 
   // From h = 0, two bytes a step: h * m^2 + (c0 * m + c1 + a * (m + 1))
