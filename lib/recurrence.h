@@ -77,12 +77,12 @@ struct Affine {
     return h;
   }
   // From h = 0, a key of fewer than 16 bytes.  Where two bytes c0 * m + c1
-  // fit 16 bits and two such pairs p0 * m^2 + p1 32 (func4), keys of 8 bytes
-  // and more take two 8-byte loads, the first shifted to drop what the
-  // second repeats, and each byte times its power of m in lanes: no loop,
-  // and no branch on a fixed length.  Shorter keys, and the other
-  // multipliers (whose products need a multiply a byte), take pairs().
-  // Eight bytes, a common key (a 64-bit number), take one load.
+  // fit 16 bits and two such pairs p0 * m^2 + p1 32 (func4), a key of 8 to
+  // 15 bytes is one or two 8-byte loads inside it, the first shifted to drop
+  // what the second repeats, each byte times its power of m in lanes: no
+  // loop, and on a fixed length no branch to miss.  Shorter keys, and the
+  // other multipliers (a multiply a byte there, which lost to pairs() on
+  // every short set), take pairs().
   static u_int32_t short_key(const u_int8_t *k, size_t len) {
     if (!kNarrow || len < 8) {
       return pairs(k, len);
