@@ -40,27 +40,8 @@ using u64 = std::uint64_t;
 #define HAMHASH_BATCH_INLINE inline
 #endif
 
-// Little-endian loads: one load where the host is little-endian (clang
-// does not always make one of the bytes), the bytes elsewhere.
-inline u_int32_t le32(const u_int8_t *p) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  u_int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-#else
-  return u_int32_t{p[0]} | u_int32_t{p[1]} << 8 | u_int32_t{p[2]} << 16 | u_int32_t{p[3]} << 24;
-#endif
-}
-
-inline u64 le64(const u_int8_t *p) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  u64 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-#else
-  return le32(p) | u64{le32(p + 4)} << 32;
-#endif
-}
+using hamhash_rec::le32;
+using hamhash_rec::le64;
 
 // A 16-byte block as two words: lo holds bytes 0 to 7, hi 8 to 15, byte j
 // of each at bits 8j.

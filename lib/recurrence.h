@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "hamhash.h"
 
@@ -34,6 +36,35 @@ inline u_int32_t opaque(u_int32_t v) {
   return v;
 }
 
+// Internal linkage, as the batch kernels' files include these with their
+// own instruction sets: one copy picked by the linker could run AVX2 code on
+// a processor without it.
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
+
+// Little-endian loads: one load where the host is little-endian (clang
+// does not always make one of the bytes), the bytes elsewhere.
+inline u_int32_t le32(const u_int8_t *p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u_int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+#else
+  return u_int32_t{p[0]} | u_int32_t{p[1]} << 8 | u_int32_t{p[2]} << 16 | u_int32_t{p[3]} << 24;
+#endif
+}
+
+inline u_int64_t le64(const u_int8_t *p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u_int64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+#else
+  return le32(p) | u_int64_t{le32(p + 4)} << 32;
+#endif
+}
+
+}  // namespace
+
 // m and a of an affine recurrence h' = h * m + a + c.
 template <u_int32_t m, u_int32_t a = 0>
 struct Affine {
@@ -45,6 +76,23 @@ struct Affine {
     }
     return h;
   }
+  // From h = 0, a key of fewer than 16 bytes.  Where two bytes c0 * m + c1
+  // fit 16 bits and two such pairs p0 * m^2 + p1 32 (func4), a key of 8 to
+  // 15 bytes is one or two 8-byte loads inside it, the first shifted to drop
+  // what the second repeats, each byte times its power of m in lanes: no
+  // loop, and on a fixed length no branch to miss.  Shorter keys, and the
+  // other multipliers (a multiply a byte there, which lost to pairs() on
+  // every short set), take pairs().
+  static u_int32_t short_key(const u_int8_t *k, size_t len) {
+    if (!kNarrow || len < 8) {
+      return pairs(k, len);
+    }
+    if (len == 8) {
+      return dot8(le64(k));
+    }
+    return dot8(le64(k) << 8 * (16 - len)) * kM8 + dot8(le64(k + len - 8));
+  }
+
   // From h = 0, two bytes a step: h * m^2 + (c0 * m + c1 + a * (m + 1))
   // waits for h once per two bytes, half the chain of steps().  An odd
   // first byte starts h without a branch.
@@ -65,6 +113,21 @@ struct Affine {
       }
     }
     return h;
+  }
+
+ private:
+  static constexpr u_int32_t kM2 = m * m;
+  static constexpr u_int32_t kM4 = kM2 * kM2;
+  static constexpr u_int32_t kM8 = kM4 * kM4;
+  static constexpr bool kNarrow =
+      a == 0 && 255U * (m + 1ULL) < 0x10000U && 255U * (m + 1ULL) * (m * 1ULL * m + 1ULL) < 0x100000000ULL;
+
+  // Bytes 0 to 7 of x (byte j at bits 8j) times m^7 .. m^0: pairs in 16-bit
+  // lanes, then pairs of pairs in 32-bit lanes.
+  static u_int32_t dot8(u_int64_t x) {
+    const u_int64_t p = (x & 0x00ff00ff00ff00ffULL) * m + (x >> 8 & 0x00ff00ff00ff00ffULL);
+    const u_int64_t q = (p & 0x0000ffff0000ffffULL) * kM2 + (p >> 16 & 0x0000ffff0000ffffULL);
+    return static_cast<u_int32_t>(q) * kM4 + static_cast<u_int32_t>(q >> 32);
   }
 };
 

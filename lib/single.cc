@@ -51,14 +51,23 @@ const hamhash_lib::Single hamhash_lib::kSinglePortable =
 
 namespace {
 
-// Short keys take two bytes a step: one branch that the processor cannot
-// predict when lengths vary (the loop's end), as in a loop of one's own.
+// Short keys without a call: for func4 from 8 bytes without a loop, else
+// two bytes a step, whose loop end the processor cannot predict when lengths
+// vary, as in a loop of one's own.
+// The kernel's call apart, reached by a jump: inlined, its frame was set up
+// for every key (gcc 12 pushed registers before the length test), which
+// cost func4 14% on 4-byte keys.
+template <int f>
+HAMHASH_SINGLE_NOINLINE u_int32_t long_key(const void *key, u_int32_t len) {
+  return hamhash_lib::path().single->fn[f](key, len);
+}
+
 template <class F, int f>
 u_int32_t single(const void *key, u_int32_t len) {
   if (len < hamhash_lib::kShort) {
-    return F::pairs(static_cast<const u_int8_t *>(key), len);
+    return F::short_key(static_cast<const u_int8_t *>(key), len);
   }
-  return hamhash_lib::path().single->fn[f](key, len);
+  return long_key<f>(key, len);
 }
 
 }  // namespace
