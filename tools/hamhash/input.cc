@@ -200,7 +200,7 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
 
   std::uint64_t total = 0;
   for (std::uint64_t i = 0;; i++) {
-    char *piece = &buf[i % slots * kPiece];
+    char *piece = &buf[static_cast<std::size_t>(i % slots) * kPiece];
     if (i > 0) {
       // The slot is free once every thread has hashed what it last held.
       std::unique_lock<std::mutex> lock(m);
