@@ -53,13 +53,13 @@ inline u_int32_t le32(const u_int8_t *p) {
 #endif
 }
 
-inline u_int64_t le64(const u_int8_t *p) {
+inline std::uint64_t le64(const u_int8_t *p) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  u_int64_t v;
+  std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 #else
-  return le32(p) | u_int64_t{le32(p + 4)} << 32;
+  return le32(p) | std::uint64_t{le32(p + 4)} << 32;
 #endif
 }
 
@@ -124,9 +124,9 @@ struct Affine {
 
   // Bytes 0 to 7 of x (byte j at bits 8j) times m^7 .. m^0: pairs in 16-bit
   // lanes, then pairs of pairs in 32-bit lanes.
-  static u_int32_t dot8(u_int64_t x) {
-    const u_int64_t p = (x & 0x00ff00ff00ff00ffULL) * m + (x >> 8 & 0x00ff00ff00ff00ffULL);
-    const u_int64_t q = (p & 0x0000ffff0000ffffULL) * kM2 + (p >> 16 & 0x0000ffff0000ffffULL);
+  static u_int32_t dot8(std::uint64_t x) {
+    const std::uint64_t p = (x & 0x00ff00ff00ff00ffULL) * m + (x >> 8 & 0x00ff00ff00ff00ffULL);
+    const std::uint64_t q = (p & 0x0000ffff0000ffffULL) * kM2 + (p >> 16 & 0x0000ffff0000ffffULL);
     return static_cast<u_int32_t>(q) * kM4 + static_cast<u_int32_t>(q >> 32);
   }
 };
