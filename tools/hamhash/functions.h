@@ -7,11 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <string_view>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace hamhash_cli {
@@ -31,9 +28,6 @@ inline constexpr Function kFunctions[] = {
     {"__ham_func5", hamhash5, hamhash_update5},
 };
 inline constexpr int kNumFunctions = static_cast<int>(std::size(kFunctions));
-// Every function chosen, as stats computes them.
-inline constexpr bool kAllFunctions[] = {true, true, true, true};
-static_assert(std::size(kAllFunctions) == std::size(kFunctions));
 
 // The longest key the 32-bit length can describe, and what is said of one
 // that is longer.
@@ -71,26 +65,6 @@ struct Keys {
     hamhash_many(f.fn, data.data(), lens.data(), values, data.size());
   }
 };
-
-// Runs body(f) for each chosen f: each but the first in a thread of its
-// own when parallel, and in the calling thread whatever no thread could be
-// started for.  body must not throw.
-template <typename Body>
-void ForEachChosen(const bool *chosen, bool parallel, const Body &body) {
-  std::thread threads[kNumFunctions];
-  bool first = true;
-  for (int f = 0; f < kNumFunctions; f++) {
-    if (!chosen[f] || std::exchange(first, false) || !parallel) continue;
-    try {
-      threads[f] = std::thread([&body, f] { body(f); });
-    } catch (const std::exception &) {  // out of threads or memory: run it below
-    }
-  }
-  for (int f = 0; f < kNumFunctions; f++)
-    if (chosen[f] && !threads[f].joinable()) body(f);
-  for (std::thread &t : threads)
-    if (t.joinable()) t.join();
-}
 
 }  // namespace hamhash_cli
 

@@ -32,7 +32,7 @@ using hamhash_cli::kNumFunctions;
 
 constexpr int kUsageError = 2;
 // Values of long options that have no short letter.
-enum { kVersionOpt = 256, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
+enum { kVersionOpt = 256, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt, kFillOpt, kPlotOpt };
 
 // --help and --version: text on stdout, and success only if it was written.
 int Info(const char *text) {
@@ -177,20 +177,32 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
 
 int Stats(int argc, char **argv) {
   static const option kLong[] = {{"buckets", required_argument, nullptr, 'b'},
+                                 {"fill", required_argument, nullptr, kFillOpt},
+                                 {"plot", required_argument, nullptr, kPlotOpt},
                                  {"json", no_argument, nullptr, kJsonOpt},
                                  {"help", no_argument, nullptr, 'h'},
                                  {nullptr, 0, nullptr, 0}};
   unsigned long buckets = 1024;
+  bool buckets_given = false;
+  unsigned long fill = 0;  // 0: the modulo view
+  const char *plot = nullptr;
   bool json = false;
   static const char kShort[] = ":b:h";
   for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
-    if (c == 'b') {
+    if (c == 'b' || c == kFillOpt) {
+      const unsigned long least = c == 'b' ? 2 : 1;
       char *end = nullptr;
       errno = 0;
-      buckets = std::strtoul(optarg, &end, 10);
-      if (errno != 0 || *optarg < '0' || *optarg > '9' || *end != '\0' || buckets < 2 ||
-          buckets > (1UL << 24))
-        return Usage("bad bucket count " + hamhash_cli::Quote(optarg, true) + ": give 2 to 16777216");
+      const unsigned long n = std::strtoul(optarg, &end, 10);
+      if (errno != 0 || *optarg < '0' || *optarg > '9' || *end != '\0' || n < least ||
+          n > (1UL << 24))
+        return Usage((c == 'b' ? "bad bucket count " : "bad fill ") +
+                     hamhash_cli::Quote(optarg, true) +
+                     (c == 'b' ? ": give 2 to 16777216" : ": give 1 to 16777216 keys a bucket"));
+      (c == 'b' ? buckets : fill) = n;
+      buckets_given = buckets_given || c == 'b';
+    } else if (c == kPlotOpt) {
+      plot = optarg;
     } else if (c == kJsonOpt) {
       json = true;
     } else if (c == 'h') {
@@ -199,12 +211,16 @@ int Stats(int argc, char **argv) {
       return BadOption(c, argv, kShort, kLong);
     }
   }
+  if (buckets_given && fill != 0) return Usage("-b and --fill cannot be used together");
+  if (plot != nullptr && fill == 0) return Usage("--plot needs --fill");
+  if (plot != nullptr && *plot == '\0') return Usage("--plot needs a file name");
   std::vector<std::string> names(argv + optind, argv + argc);
   if (names.empty()) names.emplace_back("-");
 
   std::unique_ptr<hamhash_cli::Stats> table;
   try {
-    table = std::make_unique<hamhash_cli::Stats>(static_cast<std::uint32_t>(buckets));
+    table = std::make_unique<hamhash_cli::Stats>(static_cast<std::uint32_t>(buckets),
+                                                 static_cast<std::uint32_t>(fill));
   } catch (const std::bad_alloc &) {
     Complain("not enough memory for " + std::to_string(buckets) + " buckets");
     return 1;
@@ -231,9 +247,13 @@ int Stats(int argc, char **argv) {
   });
   hamhash_cli::EndProgress();
   if (full) return 1;
-  const std::vector<hamhash_cli::Spread> spread = stats.Finish();
-  const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
-                                : FormatTable(stats.keys(), stats.buckets(), spread);
+  const hamhash_cli::Report report = stats.Finish();
+  std::string error;
+  if (plot != nullptr && !hamhash_cli::WriteWhole(plot, FormatSvg(report), &error)) {
+    Complain(plot, "cannot write the plot: " + error);
+    status = 1;
+  }
+  const std::string text = json ? FormatJson(report) : FormatTable(report);
   if (!hamhash_cli::Emit(text) || !hamhash_cli::FlushOutput()) status = 1;
   return status;
 }
