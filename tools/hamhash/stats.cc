@@ -2,6 +2,9 @@
 #include "stats.h"
 
 #include <fcntl.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,42 +47,72 @@ std::string Printf(const char *fmt, ...) {
 
 unsigned long long Ull(std::uint64_t x) { return static_cast<unsigned long long>(x); }
 
-// The number of distinct values among v[0..n), which it may reorder: sorted
-// by 11, 11 and 10 bits from the lowest, from v to a block as large and
-// back (a pass skipped where every value has the same digit), then counted.
-// Several times faster than a comparison sort; that, in place, where there
-// is no memory for the block.
+// Asks for huge pages where the kernel leaves that to the program: a large
+// block then takes a page fault per 2 MiB rather than per 4 KiB, which
+// would cost about as much as hashing into it.  The advice covers the
+// block's pages whole, so that a block of its own mapping stays one
+// mapping, which realloc can still move by remapping.
+void HugePages(void *p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t start = at & ~(page - 1);
+  const std::uintptr_t end = (at + bytes + page - 1) & ~(page - 1);
+  if (bytes >= (std::size_t{2} << 20))
+    (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+// The number of distinct values among v[0..n), which it reorders: grouped
+// by their top 8 bits into a block as large, then each group, small enough
+// to stay in cache, sorted by its other 24 bits (12 at a time, from the
+// lowest, between the block and v) and counted.  Several times faster than
+// a comparison sort; that, in place, where there is no memory for the block.
 std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
-  if (n == 0) return 0;
-  std::unique_ptr<std::uint32_t, void (*)(void *)> room(
+  std::unique_ptr<std::uint32_t, void (*)(void *)> block(
       static_cast<std::uint32_t *>(std::malloc(n * sizeof(std::uint32_t))), std::free);
-  const std::uint32_t *sorted = v;
-  if (room == nullptr) {
+  std::uint64_t distinct = 0;
+  const auto count = [&distinct](const std::uint32_t *sorted, std::size_t m) {
+    for (std::size_t i = 0; i < m; i++) distinct += i == 0 || sorted[i] != sorted[i - 1];
+  };
+  if (block == nullptr) {
     std::sort(v, v + n);
-  } else {
-    constexpr int kBits = 11;
-    constexpr std::uint32_t kMask = (1U << kBits) - 1;
-    std::size_t counts[3][kMask + 1] = {};
-    for (std::size_t i = 0; i < n; i++) {
-      const std::uint32_t x = v[i];
-      counts[0][x & kMask]++;
-      counts[1][x >> kBits & kMask]++;
-      counts[2][x >> 2 * kBits]++;
-    }
-    std::uint32_t *from = v;
-    std::uint32_t *to = room.get();
-    for (int pass = 0; pass < 3; pass++) {
-      const int shift = pass * kBits;
-      std::size_t *at = counts[pass];
-      if (at[from[0] >> shift & kMask] == n) continue;
-      for (std::size_t d = 0, start = 0; d <= kMask; d++) at[d] = std::exchange(start, start + at[d]);
-      for (std::size_t i = 0; i < n; i++) to[at[from[i] >> shift & kMask]++] = from[i];
-      std::swap(from, to);
-    }
-    sorted = from;
+    count(v, n);
+    return distinct;
   }
-  std::uint64_t distinct = 1;
-  for (std::size_t i = 1; i < n; i++) distinct += sorted[i] != sorted[i - 1];
+  std::uint32_t *room = block.get();
+  HugePages(room, n * sizeof(std::uint32_t));
+  std::size_t end[256] = {};  // where each group ends
+  for (std::size_t i = 0; i < n; i++) end[v[i] >> 24]++;
+  std::size_t next[256];  // where its next value goes
+  for (std::size_t g = 0, at = 0; g < 256; g++) next[g] = at, at = end[g] += at;
+  for (std::size_t i = 0; i < n; i++) room[next[v[i] >> 24]++] = v[i];
+  std::vector<std::uint32_t> at(2 << 12);  // each pass's place for each digit
+  for (std::size_t g = 0, from = 0; g < 256; from = end[g++]) {
+    std::uint32_t *a = room + from;
+    std::uint32_t *b = v + from;
+    const std::size_t m = end[g] - from;
+    if (m < 4096) {  // a few: the counts would cost more than the values
+      std::sort(a, a + m);
+      count(a, m);
+      continue;
+    }
+    std::fill(at.begin(), at.end(), 0);
+    for (std::size_t i = 0; i < m; i++) {
+      at[a[i] & 4095]++;
+      at[4096 + (a[i] >> 12 & 4095)]++;
+    }
+    for (int pass = 0; pass < 2; pass++) {
+      std::uint32_t *place = at.data() + 4096 * pass;
+      for (std::uint32_t d = 0, start = 0; d < 4096; d++) place[d] = std::exchange(start, start + place[d]);
+      for (std::size_t i = 0; i < m; i++) b[place[a[i] >> 12 * pass & 4095]++] = a[i];
+      std::swap(a, b);
+    }
+    count(a, m);
+  }
   return distinct;
 }
 
@@ -196,6 +229,7 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
         if (p == nullptr) break;  // v keeps its block
         (void)v.release();        // realloc has moved or kept it: p owns it now
         v.reset(static_cast<std::uint32_t *>(p));
+        HugePages(p, want * sizeof(std::uint32_t));
         grown++;
       }
       if (grown == columns_) {
