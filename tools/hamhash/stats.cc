@@ -184,19 +184,31 @@ LinearTable::LinearTable(std::uint64_t keys, std::uint32_t fill)
   low = high >> 1;
 }
 
-double IdealOverflow(std::uint64_t keys, std::uint32_t fill, const LinearTable &table) {
+namespace {
+
+// The table's two kinds of bucket under uniform values: how many there
+// are, and each one's chance of a value.  A kind may have none (with a
+// chance of 1, which the binomials must not see).
+std::vector<std::pair<std::uint64_t, double>> Kinds(const LinearTable &table) {
   const double share = 1 / (static_cast<double>(table.high) + 1);
   const std::uint64_t narrow = table.narrow();
-  return static_cast<double>(narrow) * ExpectedExcess(keys, share, fill) +
-         static_cast<double>(table.buckets - narrow) * ExpectedExcess(keys, 2 * share, fill);
+  std::vector<std::pair<std::uint64_t, double>> kinds;
+  if (narrow != 0) kinds.emplace_back(narrow, share);
+  if (narrow != table.buckets) kinds.emplace_back(table.buckets - narrow, 2 * share);
+  return kinds;
+}
+
+}  // namespace
+
+double IdealOverflow(std::uint64_t keys, std::uint32_t fill, const LinearTable &table) {
+  double sum = 0;
+  for (auto [count, p] : Kinds(table)) sum += static_cast<double>(count) * ExpectedExcess(keys, p, fill);
+  return sum;
 }
 
 std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, std::uint64_t most) {
-  const double share = 1 / (static_cast<double>(table.high) + 1);
-  const std::uint64_t narrow = table.narrow();
   std::vector<double> out(most + 1, 0);
-  for (auto [count, p] : {std::pair{narrow, share}, std::pair{table.buckets - narrow, 2 * share}}) {
-    if (count == 0) continue;  // p may be 1 there
+  for (auto [count, p] : Kinds(table)) {
     Binomial x(keys, p);
     for (double &buckets : out) {
       buckets += static_cast<double>(count) * x.chance();
