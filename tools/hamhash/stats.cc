@@ -2,6 +2,9 @@
 #include "stats.h"
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
 #endif
@@ -66,30 +69,53 @@ void HugePages(void *p, std::size_t bytes) {
 #endif
 }
 
-// The number of distinct values among v[0..n), which it reorders: grouped
-// by their top 8 bits into a block as large, then each group, small enough
+std::uint32_t RotateRight(std::uint32_t x, int r) {
+  r %= 32;
+  return r == 0 ? x : x >> r | x << (32 - r);
+}
+
+// The bits a mask of the form 2^k - 1 keeps: k.
+int Bits(std::uint64_t mask) {
+  int k = 0;
+  while ((mask >> k) != 0) k++;
+  return k;
+}
+
+// Hands each of v[0..n) to each(value) in the order of the values rotated
+// right by `rotate` bits, so that a table addressed by the low `rotate` bits
+// sees its buckets in order, and returns the number of distinct values
+// (equal ones come together).  Reorders v.  The values are grouped by their
+// top 8 bits (rotated) into a block as large, then each group, small enough
 // to stay in cache, sorted by its other 24 bits (12 at a time, from the
-// lowest, between the block and v) and counted.  Several times faster than
-// a comparison sort; that, in place, where there is no memory for the block.
-std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
+// lowest, between the block and v).  Several times faster than a comparison
+// sort; that, in place, where there is no memory for the block.
+template <typename Each>
+std::uint64_t InOrder(std::uint32_t *v, std::size_t n, int rotate, const Each &each) {
   std::unique_ptr<std::uint32_t, void (*)(void *)> block(
       static_cast<std::uint32_t *>(std::malloc(n * sizeof(std::uint32_t))), std::free);
   std::uint64_t distinct = 0;
-  const auto count = [&distinct](const std::uint32_t *sorted, std::size_t m) {
-    for (std::size_t i = 0; i < m; i++) distinct += i == 0 || sorted[i] != sorted[i - 1];
+  const auto take = [&](const std::uint32_t *sorted, std::size_t m) {
+    for (std::size_t i = 0; i < m; i++) {
+      distinct += i == 0 || sorted[i] != sorted[i - 1];
+      each(RotateRight(sorted[i], 32 - rotate));
+    }
   };
   if (block == nullptr) {
+    for (std::size_t i = 0; i < n; i++) v[i] = RotateRight(v[i], rotate);
     std::sort(v, v + n);
-    count(v, n);
+    take(v, n);
     return distinct;
   }
   std::uint32_t *room = block.get();
   HugePages(room, n * sizeof(std::uint32_t));
   std::size_t end[256] = {};  // where each group ends
-  for (std::size_t i = 0; i < n; i++) end[v[i] >> 24]++;
+  for (std::size_t i = 0; i < n; i++) end[RotateRight(v[i], rotate) >> 24]++;
   std::size_t next[256];  // where its next value goes
   for (std::size_t g = 0, at = 0; g < 256; g++) next[g] = at, at = end[g] += at;
-  for (std::size_t i = 0; i < n; i++) room[next[v[i] >> 24]++] = v[i];
+  for (std::size_t i = 0; i < n; i++) {
+    const std::uint32_t x = RotateRight(v[i], rotate);
+    room[next[x >> 24]++] = x;
+  }
   std::vector<std::uint32_t> at(2 << 12);  // each pass's place for each digit
   for (std::size_t g = 0, from = 0; g < 256; from = end[g++]) {
     std::uint32_t *a = room + from;
@@ -97,7 +123,7 @@ std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
     const std::size_t m = end[g] - from;
     if (m < 4096) {  // a few: the counts would cost more than the values
       std::sort(a, a + m);
-      count(a, m);
+      take(a, m);
       continue;
     }
     std::fill(at.begin(), at.end(), 0);
@@ -111,7 +137,7 @@ std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
       for (std::size_t i = 0; i < m; i++) b[place[a[i] >> 12 * pass & 4095]++] = a[i];
       std::swap(a, b);
     }
-    count(a, m);
+    take(a, m);
   }
   return distinct;
 }
@@ -123,16 +149,28 @@ double ThreadNs() {
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
+// The processors this process may run on.
+unsigned Processors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 // Runs body(c) for each column c below count: each but the first in a
-// thread of its own when parallel, and in the calling thread whatever no
-// thread could be started for.  body must not throw.
+// thread of its own when parallel and there is more than one processor to
+// run them (on one, threads would only cost their start), and in the
+// calling thread whatever no thread could be started for.  body must not
+// throw.
 template <typename Body>
 void ForEachColumn(int count, bool parallel, const Body &body) {
+  static const bool alone = Processors() <= 1;
   std::vector<std::thread> threads;
   std::vector<int> here = {0};
   for (int c = 1; c < count; c++) {
     try {
-      if (!parallel) throw std::exception();
+      if (!parallel || alone) throw std::exception();
       threads.emplace_back([&body, c] { body(c); });
     } catch (const std::exception &) {  // out of threads or memory: run it below
       here.push_back(c);
@@ -301,16 +339,16 @@ Report Stats::Finish() {
     s.name = s.reference ? kReferenceName : kFunctions[c].name;
     std::uint32_t *v = values_[c].get();
     const auto count = static_cast<std::size_t>(keys_);
+    // The buckets in order as the values come sorted by their address
+    // bits: each load counted where the last one was.
+    const std::uint32_t mask = buckets_ - 1;
     if (fill_ != 0) {
-      for (std::size_t i = 0; i < count; i++) s.loads[table.Bucket(v[i])]++;
+      s.distinct = InOrder(v, count, Bits(table.high), [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
+    } else if ((buckets_ & mask) == 0) {
+      s.distinct = InOrder(v, count, Bits(mask), [&](std::uint32_t h) { s.loads[h & mask]++; });
     } else {
-      // A mask where the count of buckets allows it: a division per key
-      // costs more than all the rest of this loop.
-      const std::uint32_t mask = buckets_ - 1;
-      const bool pow2 = (buckets_ & mask) == 0;
-      for (std::size_t i = 0; i < count; i++) s.loads[pow2 ? v[i] & mask : v[i] % buckets_]++;
+      s.distinct = InOrder(v, count, 0, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
     }
-    s.distinct = Distinct(v, count);
     s.collisions = keys_ - s.distinct;
     s.expected_collisions = expected;
     double chi2 = 0;
