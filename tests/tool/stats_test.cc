@@ -48,8 +48,8 @@ TEST(LinearTable, EveryBucketAsTheSplitPointerPlacesIt) {
       for (std::uint32_t h = 0xffffffffU; h > 0xffffff00U; h--)
         ASSERT_EQ(t.Bucket(h), SplitPointer(t.buckets, h));
       // As many buckets of each share as narrow() says.
-      const auto narrow = static_cast<std::uint64_t>(
-          std::count(hits.begin(), hits.end(), std::uint64_t{4}));
+      const auto narrow =
+          static_cast<std::uint64_t>(std::count(hits.begin(), hits.end(), std::uint64_t{4}));
       ASSERT_EQ(narrow, t.narrow()) << n << " keys, " << fill;
       ASSERT_EQ(std::accumulate(hits.begin(), hits.end(), std::uint64_t{0}), 4 * (t.high + 1));
     }

@@ -133,7 +133,8 @@ std::uint64_t InOrder(std::uint32_t *v, std::size_t n, int rotate, const Each &e
     }
     for (int pass = 0; pass < 2; pass++) {
       std::uint32_t *place = at.data() + 4096 * pass;
-      for (std::uint32_t d = 0, start = 0; d < 4096; d++) place[d] = std::exchange(start, start + place[d]);
+      for (std::uint32_t d = 0, start = 0; d < 4096; d++)
+        place[d] = std::exchange(start, start + place[d]);
       for (std::size_t i = 0; i < m; i++) b[place[a[i] >> 12 * pass & 4095]++] = a[i];
       std::swap(a, b);
     }
@@ -169,12 +170,14 @@ void ForEachColumn(int count, bool parallel, const Body &body) {
   std::vector<std::thread> threads;
   std::vector<int> here = {0};
   for (int c = 1; c < count; c++) {
-    try {
-      if (!parallel || alone) throw std::exception();
-      threads.emplace_back([&body, c] { body(c); });
-    } catch (const std::exception &) {  // out of threads or memory: run it below
-      here.push_back(c);
+    if (parallel && !alone) {
+      try {
+        threads.emplace_back([&body, c] { body(c); });
+        continue;
+      } catch (const std::exception &) {  // out of threads or memory: run it below
+      }
     }
+    here.push_back(c);
   }
   for (int c : here) body(c);
   for (std::thread &t : threads) t.join();
@@ -186,7 +189,9 @@ void ForEachColumn(int count, bool parallel, const Body &body) {
 class Binomial {
  public:
   Binomial(std::uint64_t n, double p)
-      : n_(static_cast<double>(n)), step_(std::log(p) - std::log1p(-p)), log_(n_ * std::log1p(-p)) {}
+      : n_(static_cast<double>(n)),
+        step_(std::log(p) - std::log1p(-p)),
+        log_(n_ * std::log1p(-p)) {}
 
   double chance() const { return load_ <= n_ ? std::exp(log_) : 0; }
   double load() const { return load_; }
@@ -240,7 +245,8 @@ std::vector<std::pair<std::uint64_t, double>> Kinds(const LinearTable &table) {
 
 double IdealOverflow(std::uint64_t keys, std::uint32_t fill, const LinearTable &table) {
   double sum = 0;
-  for (auto [count, p] : Kinds(table)) sum += static_cast<double>(count) * ExpectedExcess(keys, p, fill);
+  for (auto [count, p] : Kinds(table))
+    sum += static_cast<double>(count) * ExpectedExcess(keys, p, fill);
   return sum;
 }
 
@@ -308,8 +314,7 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
       batch_.Hash(kFunctions[c], v);
     } else {
 #ifdef HAMHASH_TOOL_XXH32
-      for (std::size_t i = 0; i < keys.size(); i++)
-        v[i] = XXH32(batch_.data[i], batch_.lens[i], 0);
+      for (std::size_t i = 0; i < keys.size(); i++) v[i] = XXH32(batch_.data[i], batch_.lens[i], 0);
 #endif
     }
     ns_[c] += ThreadNs() - start;
@@ -343,7 +348,8 @@ Report Stats::Finish() {
     // bits: each load counted where the last one was.
     const std::uint32_t mask = buckets_ - 1;
     if (fill_ != 0) {
-      s.distinct = InOrder(v, count, Bits(table.high), [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
+      s.distinct =
+          InOrder(v, count, Bits(table.high), [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
     } else if ((buckets_ & mask) == 0) {
       s.distinct = InOrder(v, count, Bits(mask), [&](std::uint32_t h) { s.loads[h & mask]++; });
     } else {
@@ -369,7 +375,8 @@ Report Stats::Finish() {
   for (std::size_t i = 1; i < kNumFunctions; i++) {
     const Spread &a = r.spread[i];
     const Spread &b = r.spread[r.best];
-    if (a.overflow < b.overflow || (a.overflow == b.overflow && a.max_load < b.max_load)) r.best = i;
+    if (a.overflow < b.overflow || (a.overflow == b.overflow && a.max_load < b.max_load))
+      r.best = i;
   }
   return r;
 }
@@ -433,7 +440,8 @@ std::string Verdict(const Report &r) {
   std::stable_sort(rest.begin(), rest.end(), [](const Spread *a, const Spread *b) {
     return a->overflow < b->overflow || (a->overflow == b->overflow && a->max_load < b->max_load);
   });
-  std::string out = Printf("fewest overflow keys: %s (%s ideal)", best.name, Times(Ratio(best)).c_str());
+  std::string out =
+      Printf("fewest overflow keys: %s (%s ideal)", best.name, Times(Ratio(best)).c_str());
   for (const Spread *s : rest)
     out += Printf("%s %s %s", s == rest.front() ? ";" : ",", s->name, Times(Ratio(*s)).c_str());
   return out;
@@ -542,7 +550,8 @@ std::string FormatSvg(const Report &r) {
       "font-family=\"sans-serif\" font-size=\"12\">\n"
       "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
       width, height, width, height);
-  out += "<text x=\"12\" y=\"22\" font-size=\"15\" font-weight=\"bold\">" + Verdict(r) + "</text>\n";
+  out +=
+      "<text x=\"12\" y=\"22\" font-size=\"15\" font-weight=\"bold\">" + Verdict(r) + "</text>\n";
   out += Printf(
       "<text x=\"12\" y=\"42\">%llu keys, %u a bucket: %llu buckets as linear hashing grows them. "
       "Bars: buckets holding each load; line: the same for uniformly random values.</text>\n",
@@ -558,10 +567,9 @@ std::string FormatSvg(const Report &r) {
     const int y0 = static_cast<int>(i / columns) * kPanelH + 56 + kTop;
     const double bar_w = static_cast<double>(kPlotW) / static_cast<double>(bars);
     const double y_scale = kPlotH / top;
-    const std::string title =
-        std::string(s.name) + (s.reference ? " (reference)" : "") + ": " +
-        std::to_string(s.overflow) + " overflow keys, " +
-        (std::isnan(Ratio(s)) ? "none ideally" : Times(Ratio(s)) + " ideal");
+    const std::string title = std::string(s.name) + (s.reference ? " (reference)" : "") + ": " +
+                              std::to_string(s.overflow) + " overflow keys, " +
+                              (std::isnan(Ratio(s)) ? "none ideally" : Times(Ratio(s)) + " ideal");
     out += Printf("<g class=\"panel\" data-name=\"%s\">\n", s.name);
     out += Printf("<text x=\"%d\" y=\"%d\" font-weight=\"bold\">%s</text>\n", x0, y0 - 12,
                   title.c_str());
@@ -574,31 +582,37 @@ std::string FormatSvg(const Report &r) {
           x0 + static_cast<double>(b) * bar_w, y0 + kPlotH - h, std::max(bar_w - 1, 0.5), h,
           s.reference ? "#9e9e9e" : "#4878b0");
     }
-    out += "<polyline class=\"ideal\" fill=\"none\" stroke=\"#d04020\" stroke-width=\"2\" points=\"";
+    out +=
+        "<polyline class=\"ideal\" fill=\"none\" stroke=\"#d04020\" stroke-width=\"2\" points=\"";
     for (std::uint64_t b = 0; b < bars; b++)
       out += Printf("%s%.2f,%.2f", b ? " " : "", x0 + (static_cast<double>(b) + 0.5) * bar_w,
                     y0 + kPlotH - ideal[b] * y_scale);
     out += "\"/>\n";
     // The share: loads past it overflow.
-    const double share_x = x0 + (static_cast<double>(r.fill) / static_cast<double>(per_bar) + 1) * bar_w;
+    const double share_x =
+        x0 + (static_cast<double>(r.fill) / static_cast<double>(per_bar) + 1) * bar_w;
     if (share_x <= x0 + kPlotW)
-      out += Printf("<line x1=\"%.2f\" y1=\"%d\" x2=\"%.2f\" y2=\"%d\" stroke=\"#555\" "
-                    "stroke-dasharray=\"4 3\"/>\n",
-                    share_x, y0, share_x, y0 + kPlotH);
+      out += Printf(
+          "<line x1=\"%.2f\" y1=\"%d\" x2=\"%.2f\" y2=\"%d\" stroke=\"#555\" "
+          "stroke-dasharray=\"4 3\"/>\n",
+          share_x, y0, share_x, y0 + kPlotH);
     // Axes, their ends labelled, and their names.
     out += Printf("<path d=\"M%d %d V%d H%d\" fill=\"none\" stroke=\"black\"/>\n", x0, y0,
                   y0 + kPlotH, x0 + kPlotW);
     out += Printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%.0f</text>\n", x0 - 4, y0 + 4, top);
-    out += Printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">0</text>\n", x0 - 4, y0 + kPlotH + 4);
+    out +=
+        Printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">0</text>\n", x0 - 4, y0 + kPlotH + 4);
     out += Printf("<text x=\"%d\" y=\"%d\">0</text>\n", x0, y0 + kPlotH + 16);
     out += Printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%llu</text>\n", x0 + kPlotW,
                   y0 + kPlotH + 16, Ull(most));
-    out += Printf("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">load (keys in a bucket; dashed: "
-                  "the share, %u)</text>\n",
-                  x0 + kPlotW / 2, y0 + kPlotH + 34, static_cast<unsigned>(r.fill));
-    out += Printf("<text transform=\"translate(%d %d) rotate(-90)\" text-anchor=\"middle\">"
-                  "buckets</text>\n",
-                  x0 - 40, y0 + kPlotH / 2);
+    out += Printf(
+        "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">load (keys in a bucket; dashed: "
+        "the share, %u)</text>\n",
+        x0 + kPlotW / 2, y0 + kPlotH + 34, static_cast<unsigned>(r.fill));
+    out += Printf(
+        "<text transform=\"translate(%d %d) rotate(-90)\" text-anchor=\"middle\">"
+        "buckets</text>\n",
+        x0 - 40, y0 + kPlotH / 2);
     out += "</g>\n";
   }
   return out + "</svg>\n";
@@ -606,13 +620,14 @@ std::string FormatSvg(const Report &r) {
 
 bool WriteWhole(const std::string &path, const std::string &text, std::string *error) {
   // rename would put the file in place of a device, a folder or a link.
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     *error = "not a regular file: not replaced";
     return false;
   }
   const std::size_t slash = path.rfind('/');
-  std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + ".hamhash.XXXXXX";
+  std::string temp =
+      (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + ".hamhash.XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
     *error = std::strerror(errno);

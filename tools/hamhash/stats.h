@@ -52,9 +52,9 @@ struct Spread {
   double expected_collisions = 0;  // for a uniform 32-bit hash
   std::uint64_t empty_buckets = 0;
   std::uint64_t max_load = 0;
-  double chi2_per_df = 0;           // of the bucket loads; about 1 is good
-  std::uint64_t overflow = 0;       // with a fill: keys past their bucket's share
-  double ideal_overflow = 0;        // the same for uniform values
+  double chi2_per_df = 0;      // of the bucket loads; about 1 is good
+  std::uint64_t overflow = 0;  // with a fill: keys past their bucket's share
+  double ideal_overflow = 0;   // the same for uniform values
   double ns_per_key = 0;
   std::vector<std::uint64_t> loads;  // keys per bucket
 };
@@ -62,7 +62,7 @@ struct Spread {
 struct Report {
   std::uint64_t keys = 0;
   std::uint64_t buckets = 0;
-  std::uint32_t fill = 0;  // 0: the modulo view
+  std::uint32_t fill = 0;      // 0: the modulo view
   std::vector<Spread> spread;  // func2 to func5, then the reference if any
   std::size_t best = 0;        // with a fill: the verdict's function
 };
