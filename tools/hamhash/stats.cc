@@ -57,12 +57,11 @@ unsigned long long Ull(std::uint64_t x) { return static_cast<unsigned long long>
 // mapping, which realloc can still move by remapping.
 void HugePages(void *p, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto at = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t start = at & ~(page - 1);
-  const std::uintptr_t end = (at + bytes + page - 1) & ~(page - 1);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t head = reinterpret_cast<std::uintptr_t>(p) & (page - 1);
   if (bytes >= (std::size_t{2} << 20))
-    (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    (void)madvise(static_cast<char *>(p) - head, (head + bytes + page - 1) & ~(page - 1),
+                  MADV_HUGEPAGE);
 #else
   (void)p;
   (void)bytes;
