@@ -978,6 +978,17 @@ class Fill(Case):
             self.assertIn("buckets", text)
             self.assertIn("%d overflow keys" % g["overflow"], text)
 
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_plot_past_a_file_size_limit(self):
+        # A failed write, not SIGXFSZ, and the temporary removed.
+        out = os.path.join(self.dir.name, "limited.svg")
+        r = subprocess.run(["prlimit", "--fsize=1000"] + HAMHASH +
+                           ["stats", "--fill", "2", "--plot", out],
+                           input=b"k\n" * 5000, capture_output=True)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"cannot write the plot: File too large", r.stderr)
+        self.assertEqual(os.listdir(self.dir.name), [])
+
     def umask(self):
         mask = os.umask(0)
         os.umask(mask)

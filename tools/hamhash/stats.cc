@@ -2,6 +2,7 @@
 #include "stats.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -640,6 +641,12 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string *e
   const mode_t mask = umask(0);
   umask(mask);
   check(fchmod(fd, 0666 & ~mask) == 0);
+  // Past a limit on file size (ulimit -f) a write fails with EFBIG rather
+  // than end the command with SIGXFSZ, which would leave the temporary.
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &before);
   for (std::size_t done = 0; failed == 0 && done < text.size();) {
     errno = 0;
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -647,6 +654,7 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string *e
     check(n > 0);
     done += n > 0 ? static_cast<std::size_t>(n) : 0;
   }
+  sigaction(SIGXFSZ, &before, nullptr);
   if (failed == 0) check(fsync(fd) == 0);
   check(close(fd) == 0);
   if (failed == 0) check(rename(temp.c_str(), path.c_str()) == 0);
