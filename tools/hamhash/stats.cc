@@ -116,7 +116,9 @@ std::uint64_t InOrder(std::uint32_t *v, std::size_t n, int rotate, const Each &e
     const std::uint32_t x = RotateRight(v[i], rotate);
     room[next[x >> 24]++] = x;
   }
-  std::vector<std::uint32_t> at(2 << 12);  // each pass's place for each digit
+  // Each pass's place for each digit: on the stack, as this runs in threads
+  // that must not throw.
+  std::size_t at[2 << 12];
   for (std::size_t g = 0, from = 0; g < 256; from = end[g++]) {
     std::uint32_t *a = room + from;
     std::uint32_t *b = v + from;
@@ -126,14 +128,14 @@ std::uint64_t InOrder(std::uint32_t *v, std::size_t n, int rotate, const Each &e
       take(a, m);
       continue;
     }
-    std::fill(at.begin(), at.end(), 0);
+    std::fill(std::begin(at), std::end(at), 0);
     for (std::size_t i = 0; i < m; i++) {
       at[a[i] & 4095]++;
       at[4096 + (a[i] >> 12 & 4095)]++;
     }
     for (int pass = 0; pass < 2; pass++) {
-      std::uint32_t *place = at.data() + 4096 * pass;
-      for (std::uint32_t d = 0, start = 0; d < 4096; d++)
+      std::size_t *place = at + 4096 * pass;
+      for (std::size_t d = 0, start = 0; d < 4096; d++)
         place[d] = std::exchange(start, start + place[d]);
       for (std::size_t i = 0; i < m; i++) b[place[a[i] >> 12 * pass & 4095]++] = a[i];
       std::swap(a, b);
