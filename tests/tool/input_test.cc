@@ -16,6 +16,7 @@
 
 #include "../reference.h"
 #include "functions.h"
+#include "ring.h"
 
 namespace {
 
@@ -145,18 +146,25 @@ TEST_F(Input, WholeKeyFromTheOffset) {
   }
 }
 
-// Keys from a pipe, read and hashed in pieces of 1 MiB, sixteen at most
-// ahead of the slowest function: lengths around the pieces and past the
-// sixteenth, written in writes that do not match them, with every function
-// (each in a thread of its own) and with one alone.
-TEST_F(Input, WholeKeyFromAPipe) {
-  const std::size_t piece = 1 << 20;
-  std::string content(17 * piece + 12345, '\0');
+// Keys from a file and from a pipe, read ahead of the functions in pieces,
+// a ring's worth at most ahead of the slowest: lengths around the pieces
+// and past the ring, written in writes that do not match them, with every
+// function (each in a thread of its own) and with func2 or func5 alone
+// (run under TSan too).
+using InputConcurrency = Input;
+TEST_F(InputConcurrency, WholeKeyReadAhead) {
+  const std::size_t piece = hamhash_cli::Ring::kPiece;
+  const std::size_t ring = hamhash_cli::Ring::kSlots * piece;
+  std::string content(ring + piece + 12345, '\0');
   for (std::size_t i = 0; i < content.size(); i++) content[i] = static_cast<char>(i * 131 + i / 4099);
   for (std::size_t len : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 2 * piece,
-                          16 * piece, content.size()}) {
-    for (int only : {-1, 2}) {
+                          ring, content.size()}) {
+    for (int only : {-1, 0, 3}) {
       SCOPED_TRACE(testing::Message() << len << " bytes, function " << only);
+      const std::string key = content.substr(0, len);
+      const int fd = Open(key);
+      ExpectValues(fd, key, only);
+      close(fd);
       int p[2];
       ASSERT_EQ(pipe(p), 0);
       std::thread writer([&] {
@@ -164,7 +172,7 @@ TEST_F(Input, WholeKeyFromAPipe) {
           ASSERT_GT(write(p[1], content.data() + at, std::min<std::size_t>(65543, len - at)), 0);
         close(p[1]);
       });
-      ExpectValues(p[0], content.substr(0, len), only);
+      ExpectValues(p[0], key, only);
       writer.join();
       close(p[0]);
     }

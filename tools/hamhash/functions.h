@@ -72,24 +72,39 @@ struct Keys {
   }
 };
 
+// Starts body(f) in a thread of its own for each chosen f but the first;
+// own[f] says which started (none when out of threads or memory).  body
+// must not throw, and must outlive the threads.
+template <typename Body>
+void StartThreads(const bool *chosen, const Body &body, std::thread *threads, bool *own) {
+  bool first = true;
+  for (int f = 0; f < kNumFunctions; f++) {
+    own[f] = false;
+    if (!chosen[f] || std::exchange(first, false)) continue;
+    try {
+      threads[f] = std::thread([&body, f] { body(f); });
+      own[f] = true;
+    } catch (const std::exception &) {  // the caller runs it
+    }
+  }
+}
+
+inline void JoinThreads(std::thread *threads) {
+  for (int f = 0; f < kNumFunctions; f++)
+    if (threads[f].joinable()) threads[f].join();
+}
+
 // Runs body(f) for each chosen f: each but the first in a thread of its
 // own when parallel, and in the calling thread whatever no thread could be
 // started for.  body must not throw.
 template <typename Body>
 void ForEachChosen(const bool *chosen, bool parallel, const Body &body) {
   std::thread threads[kNumFunctions];
-  bool first = true;
-  for (int f = 0; f < kNumFunctions; f++) {
-    if (!chosen[f] || std::exchange(first, false) || !parallel) continue;
-    try {
-      threads[f] = std::thread([&body, f] { body(f); });
-    } catch (const std::exception &) {  // out of threads or memory: run it below
-    }
-  }
+  bool own[kNumFunctions] = {};
+  if (parallel) StartThreads(chosen, body, threads, own);
   for (int f = 0; f < kNumFunctions; f++)
-    if (chosen[f] && !threads[f].joinable()) body(f);
-  for (std::thread &t : threads)
-    if (t.joinable()) t.join();
+    if (chosen[f] && !own[f]) body(f);
+  JoinThreads(threads);
 }
 
 }  // namespace hamhash_cli

@@ -2,6 +2,7 @@
 #include "input.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 #include <thread>
 #include <utility>
 
+#include "buffer.h"
 #include "functions.h"
+#include "ring.h"
 
 namespace hamhash_cli {
 
@@ -27,34 +30,12 @@ namespace {
 
 constexpr std::size_t kBatchLines = 1 << 16;
 constexpr std::size_t kBuffer = 1 << 20;
-// A whole key is read in pieces this long, small enough to stay in a
-// core's cache from the read to the hash, and (when the chosen functions
-// hash it side by side) this many pieces at most ahead of the slowest.
-constexpr std::size_t kPiece = 1 << 20;
-constexpr std::size_t kSlots = 16;
 // What is said when a key fits the 32-bit length but not this host's memory.
 constexpr const char *kNoRoom = "too long to hold in memory";
 constexpr const char *kChanged = "file changed while being read";
 constexpr const char *kNoMemory = "not enough memory";
 
 std::string Reason(int err) { return std::strerror(err); }
-
-// Reads from fd into buf until size bytes are in or the input ends: the
-// count read, or -1 with the reason in *err.
-std::int64_t Fill(int fd, char *buf, std::size_t size, int *err) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = read(fd, buf + got, size - got);
-    if (n == 0) break;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = errno;
-      return -1;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(got);
-}
 
 // How many bytes, up to limit, lie from fd's offset to the next "\n" or the
 // end, read ahead without moving the offset; -1 with *error on a read error.
@@ -135,6 +116,62 @@ void CloseInput(int fd) {
   if (fd != STDIN_FILENO) close(fd);
 }
 
+namespace {
+
+// Whether this process may run on more than one processor (taskset, a
+// cgroup's cpuset).
+bool ManyCores() {
+#ifdef CPU_COUNT
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
+#endif
+  return std::thread::hardware_concurrency() > 1;
+}
+
+// The consumer that this thread is, beside one per function.
+constexpr int kCaller = kNumFunctions;
+static_assert(kCaller < Ring::kMaxConsumers);
+
+// Reads the rest of the input into ring on a thread of its own, and hashes
+// it with each chosen function, each but the first in a thread of its own
+// too, so that the copy from the page cache, or func5's chain, bounds the
+// time.  This thread hashes with the functions no thread could be started
+// for, and reads too if the reader could not be started.  Returns the
+// bytes read, as Ring::Read.
+std::int64_t ReadAhead(int fd, Ring *ring, const bool *chosen, std::uint32_t *values, int *err) {
+  for (int f = 0; f < kNumFunctions; f++)
+    if (chosen[f]) ring->Join(f);
+  std::thread threads[kNumFunctions];
+  bool own[kNumFunctions];
+  const auto hash = [&](int f) {
+    ring->Take(f, [&, f](const char *piece, std::size_t len) {
+      values[f] = kFunctions[f].update(values[f], piece, len);
+    });
+  };
+  StartThreads(chosen, hash, threads, own);
+  const Ring::Use rest = [&](const char *piece, std::size_t len) {
+    for (int f = 0; f < kNumFunctions; f++)
+      if (chosen[f] && !own[f]) values[f] = kFunctions[f].update(values[f], piece, len);
+  };
+  for (int f = 0; f < kNumFunctions; f++)
+    if (chosen[f] && !own[f]) ring->Leave(f);
+  ring->Join(kCaller);
+  std::int64_t total = -1;
+  std::thread reader;
+  try {
+    reader = std::thread([&] { total = ring->Read(fd, kMaxKey, err, [](const char *, std::size_t) {}); });
+    ring->Take(kCaller, rest);
+    reader.join();
+  } catch (const std::exception &) {  // out of threads or memory: read here
+    ring->Leave(kCaller);
+    total = ring->Read(fd, kMaxKey, err, rest);
+  }
+  JoinThreads(threads);
+  return total;
+}
+
+}  // namespace
+
 bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *error) {
   // A regular file's size at the start: a file that will not fit in a key
   // is refused before it is read, and one that shrinks while it is read is
@@ -148,99 +185,38 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
   }
   // The slots, kept from one key to the next: the ring, or where memory
   // is too short for it (ulimit -v) one slot, hashed in turn by each function.
-  static std::size_t ring = kSlots;
-  static const std::unique_ptr<char[]> buf = [] {
-    char *p = new (std::nothrow) char[kSlots * kPiece];
-    if (p == nullptr) ring = 1;
-    return std::unique_ptr<char[]>(p != nullptr ? p : new (std::nothrow) char[kPiece]);
-  }();
-  if (buf == nullptr) {
+  static Buffer slots;
+  if (slots.size() == 0 && !slots.Resize(Ring::kSlots * Ring::kPiece) &&
+      !slots.Resize(Ring::kPiece)) {
     *error = kNoMemory;
     return false;
   }
   std::fill(values, values + kNumFunctions, 0);
-
-  // This thread reads the pieces and hashes them with the first chosen
-  // function; each other one hashes them in a thread of its own, so that
-  // func5's chain bounds the time of all four, and pieces are read ahead
-  // of the slowest into a ring of slots.  With no thread, one slot is read
-  // and hashed in turn, and stays in the cache between the two.
-  std::mutex m;
-  std::condition_variable changed;
-  std::uint64_t read = 0;                    // pieces in the ring so far
-  bool end = false;                          // no piece comes after them
-  std::uint64_t hashed[kNumFunctions] = {};  // pieces each thread has hashed
-  std::size_t lens[kSlots] = {};
-  bool own[kNumFunctions] = {};  // hashed in a thread of its own
-  std::thread threads[kNumFunctions];
   int err = 0;
-  std::int64_t n = Fill(fd, &buf[0], kPiece, &err);
-  // Threads only for a key longer than a piece: most files are shorter.
-  bool first = true;
-  for (int f = 0; f < kNumFunctions && n == static_cast<std::int64_t>(kPiece) && ring > 1; f++) {
-    if (!chosen[f] || std::exchange(first, false)) continue;
-    try {
-      threads[f] = std::thread([&, f] {
-        for (std::uint64_t i = 0;; i++) {
-          std::unique_lock<std::mutex> lock(m);
-          changed.wait(lock, [&] { return read > i || end; });
-          if (read <= i) return;
-          lock.unlock();
-          values[f] = kFunctions[f].update(values[f], &buf[i % kSlots * kPiece], lens[i % kSlots]);
-          lock.lock();
-          hashed[f] = i + 1;
-          changed.notify_all();
-        }
-      });
-      own[f] = true;
-    } catch (const std::exception &) {  // out of threads or memory: hashed below
-    }
+  const std::int64_t first = Fill(fd, slots.data(), Ring::kPiece, &err);
+  // Another thread only for a key longer than a piece: most files are
+  // shorter.  On one core, each piece is hashed by each function in turn
+  // as soon as it is read, while it is in the cache, and read into the
+  // same slot again.
+  const bool ahead = first == static_cast<std::int64_t>(Ring::kPiece) &&
+                     slots.size() > Ring::kPiece && ManyCores();
+  Ring ring(slots.data(), ahead ? slots.size() / Ring::kPiece : 1, first);
+  const std::int64_t total =
+      ahead ? ReadAhead(fd, &ring, chosen, values, &err)
+            : ring.Read(fd, kMaxKey, &err, [&](const char *piece, std::size_t len) {
+                for (int f = 0; f < kNumFunctions; f++)
+                  if (chosen[f]) values[f] = kFunctions[f].update(values[f], piece, len);
+              });
+  if (total < 0) {
+    *error = Reason(err);
+  } else if (static_cast<std::uint64_t>(total) > kMaxKey) {
+    *error = kTooLong;
+  } else if (regular && Shrank(fd, st.st_size)) {
+    *error = kChanged;
+  } else {
+    return true;
   }
-  const std::uint64_t slots = std::count(own, own + kNumFunctions, true) > 0 ? kSlots : 1;
-
-  std::uint64_t total = 0;
-  for (std::uint64_t i = 0;; i++) {
-    char *piece = &buf[static_cast<std::size_t>(i % slots) * kPiece];
-    if (i > 0) {
-      // The slot is free once every thread has hashed what it last held.
-      std::unique_lock<std::mutex> lock(m);
-      changed.wait(lock, [&] {
-        for (int f = 0; f < kNumFunctions; f++)
-          if (own[f] && hashed[f] + slots <= i) return false;
-        return true;
-      });
-      lock.unlock();
-      n = Fill(fd, piece, kPiece, &err);
-    }
-    total += static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0));
-    if (n <= 0 || total > kMaxKey) break;
-    const auto len = static_cast<std::size_t>(n);
-    lens[i % slots] = len;
-    for (int f = 0; f < kNumFunctions; f++)
-      if (chosen[f] && !own[f]) values[f] = kFunctions[f].update(values[f], piece, len);
-    std::lock_guard<std::mutex> lock(m);
-    read = i + 1;
-    changed.notify_all();
-    // A piece that is not full ends the input: a terminal is not read past
-    // its end of file.
-    if (len < kPiece) break;
-  }
-  {
-    std::lock_guard<std::mutex> lock(m);
-    end = true;
-    changed.notify_all();
-  }
-  for (std::thread &t : threads)
-    if (t.joinable()) t.join();
-  if (n < 0 || total > kMaxKey || (regular && Shrank(fd, st.st_size))) {
-    if (n < 0) {
-      *error = Reason(err);
-    } else {
-      *error = total > kMaxKey ? kTooLong : kChanged;
-    }
-    return false;
-  }
-  return true;
+  return false;
 }
 
 bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
