@@ -9,14 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -39,19 +34,19 @@ std::string Reason(int err) { return std::strerror(err); }
 
 // How many bytes, up to limit, lie from fd's offset to the next "\n" or the
 // end, read ahead without moving the offset; -1 with *error on a read error.
-std::int64_t RestOfLine(int fd, std::uint64_t limit, std::string *buf, std::string *error) {
+std::int64_t RestOfLine(int fd, std::uint64_t limit, const Buffer &buf, std::string *error) {
   const off_t at = lseek(fd, 0, SEEK_CUR);
   std::uint64_t len = 0;
   while (len < limit) {
-    const ssize_t n = pread(fd, &(*buf)[0], buf->size(), at + static_cast<off_t>(len));
+    const ssize_t n = pread(fd, buf.data(), buf.size(), at + static_cast<off_t>(len));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = Reason(errno);
       return -1;
     }
-    const void *nl = std::memchr(buf->data(), '\n', static_cast<std::size_t>(n));
+    const void *nl = std::memchr(buf.data(), '\n', static_cast<std::size_t>(n));
     if (nl != nullptr)
-      return static_cast<std::int64_t>(len) + (static_cast<const char *>(nl) - buf->data());
+      return static_cast<std::int64_t>(len) + (static_cast<const char *>(nl) - buf.data());
     if (n == 0) break;
     len += static_cast<std::uint64_t>(n);
   }
@@ -219,107 +214,158 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
   return false;
 }
 
-bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
-               const std::function<void(std::uint64_t line, const char *why)> &on_skipped,
-               std::string *error) {
-  struct stat st {};
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  std::vector<std::string_view> batch;
-  std::string buf;
+namespace {
+
+// ReadLines' state: the buffer, which holds the line being read and the
+// lines after it that are in.
+class LineReader {
+ public:
+  using OnBatch = std::function<bool(const std::vector<std::string_view> &)>;
+  using OnSkipped = std::function<void(std::uint64_t line, const char *why)>;
+
+  LineReader(int fd, const OnBatch &on_batch, const OnSkipped &on_skipped, std::string *error)
+      : fd_(fd), on_batch_(on_batch), on_skipped_(on_skipped), error_(error) {}
+
+  bool Run();
+
+ private:
+  bool MakeRoom();
+  bool FitsAKey(bool *fits);
+  bool Skip(const char *why);
+  bool Scan(std::size_t from, bool at_end);
+
+  const int fd_;
+  const OnBatch &on_batch_;
+  const OnSkipped &on_skipped_;
+  std::string *const error_;
+  struct stat st_ {};
+  bool regular_ = false;
+  std::vector<std::string_view> batch_;
+  Buffer buf_;
+  std::uint64_t line_no_ = 0;
+  std::size_t start_ = 0;  // where the line being read starts in buf_
+  std::size_t used_ = 0;   // bytes in buf_
+  bool skipping_ = false;  // the line being read is too long to be a key
+};
+
+bool LineReader::Run() {
+  regular_ = fstat(fd_, &st_) == 0 && S_ISREG(st_.st_mode);
   try {
-    batch.reserve(kBatchLines);
-    buf.resize(kBuffer);
+    batch_.reserve(kBatchLines);
   } catch (const std::exception &) {
-    *error = kNoMemory;
+    *error_ = kNoMemory;
     return false;
   }
-  std::uint64_t line_no = 0;
-  std::size_t start = 0;  // where the line being read starts in buf
-  std::size_t used = 0;   // bytes in buf
-  bool skipping = false;  // the line being read is too long to be a key
-  // Passes over the line being read, and gives back the memory that held
-  // it: the buffer is freed before the usual one is taken again.
-  auto skip = [&](const char *why) {
-    on_skipped(++line_no, why);
-    skipping = true;
-    start = used = 0;
-    std::string().swap(buf);
-    buf.resize(kBuffer);
-  };
+  if (!buf_.Resize(kBuffer)) {
+    *error_ = kNoMemory;
+    return false;
+  }
   for (;;) {
-    if (used == buf.size() && start > 0) {
-      std::memmove(&buf[0], &buf[start], used - start);
-      used -= start;
-      start = 0;
-    } else if (used == buf.size()) {  // the line fills the buffer
-      const off_t at = lseek(fd, 0, SEEK_CUR);
-      if (used > kMaxKey) {
-        skip(kTooLong);
-      } else if (regular && at >= 0 &&
-                 used + static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0)) > kMaxKey) {
-        // A file large enough to hold a line too long to be a key: measure
-        // the line first rather than hold 4 GiB of it.
-        std::string chunk;
-        std::int64_t rest = -1;
-        try {
-          chunk.resize(kBuffer);
-          rest = RestOfLine(fd, kMaxKey + 1 - used, &chunk, error);
-        } catch (const std::exception &) {
-          *error = kNoMemory;
-        }
-        if (rest < 0) return false;
-        if (used + static_cast<std::uint64_t>(rest) > kMaxKey) {
-          lseek(fd, rest, SEEK_CUR);
-          skip(kTooLong);
-        }
-      }
-      if (!skipping) {
-        const std::uint64_t want =
-            std::min<std::uint64_t>(2 * std::uint64_t{buf.size()}, kMaxKey + 1);
-        try {
-          if (want > SIZE_MAX) throw std::length_error("");
-          buf.resize(static_cast<std::size_t>(want));
-        } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-          skip(kNoRoom);
-        }
-      }
-    }
-    const std::size_t from = used;  // [start, from) holds no "\n"
-    const ssize_t n = read(fd, &buf[used], buf.size() - used);
+    if (used_ == buf_.size() && !MakeRoom()) return false;
+    const std::size_t from = used_;  // [start_, from) holds no "\n"
+    const ssize_t n = read(fd_, buf_.data() + used_, buf_.size() - used_);
     if (n < 0) {
       if (errno == EINTR) continue;
-      *error = Reason(errno);
+      *error_ = Reason(errno);
       return false;
     }
-    used += static_cast<std::size_t>(n);
-    for (std::size_t scan = from;;) {
-      const auto *nl = static_cast<const char *>(std::memchr(&buf[scan], '\n', used - scan));
-      if (nl == nullptr && !(n == 0 && start < used)) break;
-      const std::size_t end = nl == nullptr ? used : static_cast<std::size_t>(nl - buf.data());
-      if (skipping) {
-        skipping = false;
-      } else {
-        line_no++;
-        batch.emplace_back(&buf[start], end - start);
-      }
-      start = scan = nl == nullptr ? used : end + 1;
-      if (batch.size() == kBatchLines) {
-        if (!on_batch(batch)) return true;
-        batch.clear();
-      }
-    }
-    if (!batch.empty()) {
-      if (!on_batch(batch)) return true;
-      batch.clear();
-    }
-    if (skipping) start = used = 0;
+    used_ += static_cast<std::size_t>(n);
+    if (!Scan(from, n == 0)) return true;
+    if (skipping_) start_ = used_ = 0;
     if (n == 0) break;
   }
-  if (regular && Shrank(fd, st.st_size)) {
-    *error = kChanged;
+  if (regular_ && Shrank(fd_, st_.st_size)) {
+    *error_ = kChanged;
     return false;
   }
   return true;
+}
+
+// Room past the bytes in the buffer: the line being read moved to its
+// start, or a larger buffer for it, or the line passed over when it cannot
+// be a key.  False, with *error_, on a read error or with no memory left.
+bool LineReader::MakeRoom() {
+  if (start_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + start_, used_ - start_);
+    used_ -= start_;
+    start_ = 0;
+    return true;
+  }
+  bool fits = used_ <= kMaxKey;
+  if (fits && !FitsAKey(&fits)) return false;
+  if (!fits) return Skip(kTooLong);
+  const std::uint64_t want = std::min<std::uint64_t>(2 * std::uint64_t{buf_.size()}, kMaxKey + 1);
+  // On 32-bit hosts a key may be longer than memory can be.
+  if (want > SIZE_MAX || !buf_.Resize(static_cast<std::size_t>(want), used_)) return Skip(kNoRoom);
+  return true;
+}
+
+// *fits: whether the line that fills the buffer can be a key.  A regular
+// file large enough to hold a line too long for one has the line measured
+// first, rather than 4 GiB of it held; a line that is too long is then
+// passed over.  False, with *error_, on a read error.
+bool LineReader::FitsAKey(bool *fits) {
+  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  if (!regular_ || at < 0 ||
+      used_ + static_cast<std::uint64_t>(std::max<off_t>(st_.st_size - at, 0)) <= kMaxKey)
+    return true;
+  Buffer chunk;
+  if (!chunk.Resize(kBuffer)) {
+    *error_ = kNoMemory;
+    return false;
+  }
+  const std::int64_t rest = RestOfLine(fd_, kMaxKey + 1 - used_, chunk, error_);
+  if (rest < 0) return false;
+  *fits = used_ + static_cast<std::uint64_t>(rest) <= kMaxKey;
+  if (!*fits) lseek(fd_, rest, SEEK_CUR);
+  return true;
+}
+
+// Passes over the line being read, and gives back the memory that held
+// it: the buffer is freed before the usual one is taken again.
+bool LineReader::Skip(const char *why) {
+  on_skipped_(++line_no_, why);
+  skipping_ = true;
+  start_ = used_ = 0;
+  buf_.Free();
+  if (buf_.Resize(kBuffer)) return true;
+  *error_ = kNoMemory;
+  return false;
+}
+
+// Hands on the lines that end in [from, used_) (and the last one, at the
+// input's end), at most a batch at a time and at least once a read, so
+// that lines reach a terminal as they come.  False once on_batch asks to
+// stop.
+bool LineReader::Scan(std::size_t from, bool at_end) {
+  for (std::size_t scan = from;;) {
+    const auto *nl = static_cast<const char *>(std::memchr(buf_.data() + scan, '\n', used_ - scan));
+    if (nl == nullptr && !(at_end && start_ < used_)) break;
+    const std::size_t end = nl == nullptr ? used_ : static_cast<std::size_t>(nl - buf_.data());
+    if (skipping_) {
+      skipping_ = false;
+    } else {
+      line_no_++;
+      batch_.emplace_back(buf_.data() + start_, end - start_);
+    }
+    start_ = scan = nl == nullptr ? used_ : end + 1;
+    if (batch_.size() == kBatchLines) {
+      if (!on_batch_(batch_)) return false;
+      batch_.clear();
+    }
+  }
+  if (batch_.empty()) return true;
+  const bool go_on = on_batch_(batch_);
+  batch_.clear();
+  return go_on;
+}
+
+}  // namespace
+
+bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
+               const std::function<void(std::uint64_t line, const char *why)> &on_skipped,
+               std::string *error) {
+  return LineReader(fd, on_batch, on_skipped, error).Run();
 }
 
 }  // namespace hamhash_cli
