@@ -22,10 +22,12 @@ std::int64_t Fill(int fd, char *buf, std::size_t size, int *err);
 class Ring {
  public:
   // A piece: small enough to stay in a core's cache from the read to the
-  // hash.
+  // hash.  With the reader on a core of its own, 256 KiB pieces and 4 to
+  // 16 slots read at 0.9-0.95x an aligned read loop (Zen 5); 64 KiB pieces
+  // cost 0.75x, 1 MiB ones 0.8x.
   static constexpr std::size_t kPiece = 1 << 18;
   // The most slots: this many pieces at most ahead of the slowest consumer.
-  static constexpr std::size_t kSlots = 16;
+  static constexpr std::size_t kSlots = 8;
   static constexpr int kMaxConsumers = 8;
   using Use = std::function<void(const char *piece, std::size_t len)>;
 
