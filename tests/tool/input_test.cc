@@ -156,7 +156,8 @@ TEST_F(InputConcurrency, WholeKeyReadAhead) {
   const std::size_t piece = hamhash_cli::Ring::kPiece;
   const std::size_t ring = hamhash_cli::Ring::kSlots * piece;
   std::string content(ring + piece + 12345, '\0');
-  for (std::size_t i = 0; i < content.size(); i++) content[i] = static_cast<char>(i * 131 + i / 4099);
+  for (std::size_t i = 0; i < content.size(); i++)
+    content[i] = static_cast<char>(i * 131 + i / 4099);
   for (std::size_t len : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 2 * piece,
                           ring, content.size()}) {
     for (int only : {-1, 0, 3}) {

@@ -154,7 +154,8 @@ std::int64_t ReadAhead(int fd, Ring *ring, const bool *chosen, std::uint32_t *va
   std::int64_t total = -1;
   std::thread reader;
   try {
-    reader = std::thread([&] { total = ring->Read(fd, kMaxKey, err, [](const char *, std::size_t) {}); });
+    reader = std::thread(
+        [&] { total = ring->Read(fd, kMaxKey, err, [](const char *, std::size_t) {}); });
     ring->Take(kCaller, rest);
     reader.join();
   } catch (const std::exception &) {  // out of threads or memory: read here

@@ -96,8 +96,8 @@ int BadOption(int c, char **argv, const char *shorts, const option *longs) {
   using hamhash_cli::Quote;
   const std::string typed = argv[optind - 1];
   // A ':' is never an option letter, though the option string holds some.
-  const bool is_long = optopt == 0 || optopt > 255 ||
-                       (optopt != ':' && std::strchr(shorts, optopt) != nullptr);
+  const bool is_long =
+      optopt == 0 || optopt > 255 || (optopt != ':' && std::strchr(shorts, optopt) != nullptr);
   if (optopt != 0 && !(is_long && typed.rfind("--", 0) == 0)) {
     const std::string letter = Quote(std::string(1, static_cast<char>(optopt)), true);
     return Usage(c == ':' ? "option requires an argument -- " + letter
@@ -256,7 +256,8 @@ int SetOption(int c, Options *o) {
       errno = 0;
       const unsigned long n = std::strtoul(optarg, &end, 10);
       if (errno != 0 || *optarg < '0' || *optarg > '9' || *end != '\0' || n < 2 || n > (1UL << 24))
-        return Usage("bad bucket count " + hamhash_cli::Quote(optarg, true) + ": give 2 to 16777216");
+        return Usage("bad bucket count " + hamhash_cli::Quote(optarg, true) +
+                     ": give 2 to 16777216");
       o->buckets = static_cast<std::uint32_t>(n);
       return kGoOn;
     }
