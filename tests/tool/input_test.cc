@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../reference.h"
+#include "buffer.h"
 #include "functions.h"
 #include "ring.h"
 
@@ -196,6 +197,20 @@ TEST_F(Input, LinesOfAFileThatShrinks) {
   EXPECT_EQ(error, "file changed while being read");
   EXPECT_GT(lines, 0U);
   close(fd);
+}
+
+// Whatever its size, a buffer starts on a page (read(2) into one that does
+// not is slower on some processors), and a larger one keeps what was asked.
+TEST(Buffer, StartsOnAPageAndKeepsItsBytes) {
+  hamhash_cli::Buffer buf;
+  std::size_t kept = 0;
+  for (std::size_t size : {1, 17, 4096, 1 << 20, 3 << 20}) {
+    ASSERT_TRUE(buf.Resize(size, kept));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buf.data()) % hamhash_cli::Buffer::kAlign, 0U);
+    for (std::size_t i = 0; i < kept; i++) ASSERT_EQ(buf.data()[i], static_cast<char>(i % 251));
+    for (std::size_t i = 0; i < size; i++) buf.data()[i] = static_cast<char>(i % 251);
+    kept = size;
+  }
 }
 
 }  // namespace
