@@ -10,9 +10,9 @@ set(tidy ${HAMHASH_CLANG_TIDY} --quiet --warnings-as-errors=*)
 
 file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} lib/*.cc tools/hamhash/*.cc)
 list(REMOVE_ITEM sources lib/many_neon.cc)
-foreach(source IN ITEMS hash/hash_func.cc ${sources})
+foreach(source IN LISTS sources)
   add_test(NAME clang-tidy.${source}
-           COMMAND ${tidy} -p ${PROJECT_BINARY_DIR} "--header-filter=/(lib|tools)/" ${source}
+           COMMAND ${tidy} -p ${PROJECT_BINARY_DIR} "--header-filter=/(hash|lib|tools)/" ${source}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endforeach()
 

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "many.h"
+#include "own.h"
 
 namespace hamhash_lib {
 
@@ -46,14 +47,26 @@ const Path *pick();
 
 extern std::atomic<const Path *> chosen;
 
+// func k's two functions as the library has them: __ham_func and hamhash.
+inline constexpr ham_hash_fn kOwnFns[4][2] = {
+    {hamhash_own_func2, hamhash_own2},
+    {hamhash_own_func3, hamhash_own3},
+    {hamhash_own_func4, hamhash_own4},
+    {hamhash_own_func5, hamhash_own5},
+};
+
 // Which of the four functions fn is (0 for func2 .. 3 for func5), by any
 // address the program may have for it (__ham_funcN or hamhashN); -1 for
 // any other function.
 int recognise(ham_hash_fn fn);
 
-// The path of this process, chosen at the first call.  Threads that make
-// their first call at once each pick the same path; any of their stores may
-// win.
+// Which of the four functions fn is, when fn is none of kOwnFns' addresses
+// but the program's for one of them (stubs.cc); -1 otherwise.
+int stub_of(ham_hash_fn fn);
+
+// The path of this process, fixed when the library is loaded (dispatch.cc).
+// Threads that make their first call at once each pick the same path; any
+// of their stores may win.
 inline const Path &path() {
   const Path *p = chosen.load(std::memory_order_acquire);
   if (p == nullptr) {

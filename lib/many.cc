@@ -102,7 +102,7 @@ namespace {
 constexpr size_t kFewest = 4;
 
 // The library's own single calls, for batches too small for the lanes.
-const ham_hash_fn kOne[4] = {hamhash2, hamhash3, hamhash4, hamhash5};
+const ham_hash_fn kOne[4] = {hamhash_own2, hamhash_own3, hamhash_own4, hamhash_own5};
 
 void batch(int f, const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   if (n < kFewest) {

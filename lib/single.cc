@@ -3,6 +3,7 @@
 // that runs everywhere, big-endian hosts included.
 #include <cstring>
 
+#include "own.h"
 #include "single_kernel.h"
 
 namespace hamhash_single {
@@ -74,20 +75,25 @@ u_int32_t single(const void *key, u_int32_t len) {
 
 extern "C" {
 
-u_int32_t hamhash2(const void *key, u_int32_t len) {
+u_int32_t hamhash_own2(const void *key, u_int32_t len) {
   return single<hamhash_rec::Func2, 0>(key, len);
 }
-u_int32_t hamhash3(const void *key, u_int32_t len) {
+u_int32_t hamhash_own3(const void *key, u_int32_t len) {
   return single<hamhash_rec::Func3, 1>(key, len);
 }
-u_int32_t hamhash4(const void *key, u_int32_t len) {
+u_int32_t hamhash_own4(const void *key, u_int32_t len) {
   return single<hamhash_rec::Func4, 2>(key, len);
 }
 // One multiply, then one xor, for each byte: no regrouping gives the same
 // value, so every path runs this chain.
-u_int32_t hamhash5(const void *key, u_int32_t len) {
+u_int32_t hamhash_own5(const void *key, u_int32_t len) {
   return hamhash_rec::steps5(0, static_cast<const u_int8_t *>(key), len);
 }
 const char *hamhash_path(void) { return hamhash_lib::path().name; }
 
 }  // extern "C"
+
+HAMHASH_ALIAS(u_int32_t hamhash2(const void *, u_int32_t), hamhash_own2);
+HAMHASH_ALIAS(u_int32_t hamhash3(const void *, u_int32_t), hamhash_own3);
+HAMHASH_ALIAS(u_int32_t hamhash4(const void *, u_int32_t), hamhash_own4);
+HAMHASH_ALIAS(u_int32_t hamhash5(const void *, u_int32_t), hamhash_own5);

@@ -41,7 +41,7 @@ def library_sources():
     the macros that tell the library which vector paths it has."""
     machine = platform.machine().lower()
     simd = sys.maxsize > 2**32 and sys.platform != "win32"
-    sources, macros = [(TOP / "hash" / "hash_func.cc", [])], set()
+    sources, macros = [], set()  # lib/funcs.cc compiles hash/hash_func.cc
     for source in sorted((TOP / "lib").glob("*.cc")):
         isa = isa_of(source)
         if isa is None:
