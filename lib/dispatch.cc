@@ -1,53 +1,17 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The choice of path, once per process, and how hamhash_many knows the four
+// The choice of path, once per process (from paths.h's table, whose
+// predicates only this file compiles), and how hamhash_many knows the four
 // functions when a program hands it one.
+#define HAMHASH_PATH_TABLE 1
 #include "dispatch.h"
 
 #include <cstdlib>
 #include <cstring>
-
+#include <iterator>
 
 namespace hamhash_lib {
 
 std::atomic<const Path *> chosen{nullptr};
-
-namespace {
-
-const Path kPaths[] = {
-#if defined(HAMHASH_MANY_X86)
-#if defined(HAMHASH_MANY_WIDE)
-    {"avx512", &kSingleAvx512, &hamhash_batch::kAvx2},
-    {"avx2", &kSingleAvx2, &hamhash_batch::kAvx2},
-#endif
-    {"sse41", &kSingleSse41, &hamhash_batch::kSse2},
-    {"sse2", &kSingleSse2, &hamhash_batch::kSse2},
-#endif
-#if defined(HAMHASH_MANY_NEON)
-    {"neon", &kSingleNeon, &hamhash_batch::kNeon},
-#endif
-    {"portable", &kSinglePortable, &hamhash_batch::kPortable},
-};
-
-// NOLINTBEGIN(readability-implicit-bool-conversion): inside the builtins
-bool runs(const Path &p) {
-#if defined(HAMHASH_MANY_X86)
-  if (std::strcmp(p.name, "avx512") == 0) {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl");
-  }
-  if (std::strcmp(p.name, "avx2") == 0) {
-    return __builtin_cpu_supports("avx2");
-  }
-  if (std::strcmp(p.name, "sse41") == 0) {
-    return __builtin_cpu_supports("sse4.1");
-  }
-#endif
-  static_cast<void>(p);
-  return true;
-}
-// NOLINTEND(readability-implicit-bool-conversion)
-
-}  // namespace
 
 // The widest path this processor runs.  HAMHASH_PATH (or the older
 // HAMHASH_MANY_PATH) forces one that it can run, for testing; a name it
@@ -61,23 +25,23 @@ const Path *pick() {
     forced = std::getenv("HAMHASH_MANY_PATH");
   }
   for (const Path &p : kPaths) {
-    if (forced != nullptr && std::strcmp(forced, p.name) == 0 && runs(p)) {
+    if (forced != nullptr && std::strcmp(forced, p.name) == 0 && p.runs()) {
       return &p;
     }
   }
   for (const Path &p : kPaths) {
-    if (runs(p)) {
+    if (p.runs()) {
       return &p;
     }
   }
-  return &kPaths[sizeof kPaths / sizeof kPaths[0] - 1];
+  return &kPaths[std::size(kPaths) - 1];
 }
 
 int recognise(ham_hash_fn fn) {
   if (fn == nullptr) {
     return -1;
   }
-  for (int f = 0; f < 4; f++) {
+  for (int f = kFunc2; f < kFuncs; f++) {
     for (const ham_hash_fn own : kOwnFns[f]) {
       if (fn == own) {
         return f;

@@ -24,8 +24,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "many.h"
 #include "own.h"
+#include "paths.h"
 #include "recurrence.h"
 
 namespace hamhash_batch {

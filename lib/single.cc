@@ -3,6 +3,7 @@
 // that runs everywhere, big-endian hosts included.
 #include <cstring>
 
+#include "dispatch.h"
 #include "own.h"
 #include "single_kernel.h"
 
@@ -76,13 +77,13 @@ u_int32_t single(const void *key, u_int32_t len) {
 extern "C" {
 
 u_int32_t hamhash_own2(const void *key, u_int32_t len) {
-  return single<hamhash_rec::Func2, 0>(key, len);
+  return single<hamhash_rec::Func2, hamhash_lib::kFunc2>(key, len);
 }
 u_int32_t hamhash_own3(const void *key, u_int32_t len) {
-  return single<hamhash_rec::Func3, 1>(key, len);
+  return single<hamhash_rec::Func3, hamhash_lib::kFunc3>(key, len);
 }
 u_int32_t hamhash_own4(const void *key, u_int32_t len) {
-  return single<hamhash_rec::Func4, 2>(key, len);
+  return single<hamhash_rec::Func4, hamhash_lib::kFunc4>(key, len);
 }
 // One multiply, then one xor, for each byte: no regrouping gives the same
 // value, so every path runs this chain.

@@ -17,7 +17,7 @@
 #ifndef HAMHASH_LIB_SINGLE_KERNEL_H
 #define HAMHASH_LIB_SINGLE_KERNEL_H
 
-#include "dispatch.h"
+#include "paths.h"
 #include "recurrence.h"
 
 namespace hamhash_single {

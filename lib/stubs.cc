@@ -14,7 +14,7 @@
 namespace hamhash_lib {
 namespace {
 
-const char *const kNames[4][2] = {
+const char *const kNames[kFuncs][2] = {
     {"__ham_func2", "hamhash2"},
     {"__ham_func3", "hamhash3"},
     {"__ham_func4", "hamhash4"},
@@ -66,21 +66,21 @@ ham_hash_fn stub_of_ours(const char *name, ham_hash_fn own) {
 // The stubs of kOwnFns' names, looked up at the first call of hamhash_many
 // that is handed an address none of kOwnFns'.  Threads that look up at once
 // store the same values.
-std::atomic<ham_hash_fn> stubs[4][2];
+std::atomic<ham_hash_fn> stubs[kFuncs][2];
 std::atomic<bool> looked_up{false};
 
 }  // namespace
 
 int stub_of(ham_hash_fn fn) {
   if (!looked_up.load(std::memory_order_acquire)) {
-    for (int f = 0; f < 4; f++) {
+    for (int f = kFunc2; f < kFuncs; f++) {
       for (int i = 0; i < 2; i++) {
         stubs[f][i].store(stub_of_ours(kNames[f][i], kOwnFns[f][i]), std::memory_order_relaxed);
       }
     }
     looked_up.store(true, std::memory_order_release);
   }
-  for (int f = 0; f < 4; f++) {
+  for (int f = kFunc2; f < kFuncs; f++) {
     for (const std::atomic<ham_hash_fn> &stub : stubs[f]) {
       if (fn == stub.load(std::memory_order_relaxed)) {
         return f;
