@@ -92,5 +92,5 @@ int stub_of(ham_hash_fn fn) {
 
 }  // namespace hamhash_lib
 #else
-int hamhash_lib::stub_of(ham_hash_fn) { return -1; }
+int hamhash_lib::stub_of(ham_hash_fn /*fn*/) { return -1; }
 #endif
