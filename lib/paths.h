@@ -40,7 +40,9 @@ constexpr u_int32_t kShort = 16;
 using SingleFn = u_int32_t (*)(const void *key, u_int32_t len);
 
 // fn[kFunc2 .. kFunc4], for keys of kShort bytes and more.  func5 cannot be
-// cut into blocks: it is one chain on every path.
+// cut into blocks: it is one chain, and a path's own kernel for it belongs
+// here in the form that also continues a key in pieces,
+// u_int32_t (*)(u_int32_t h, const unsigned char *p, size_t n).
 struct Single {
   SingleFn fn[kFunc5];
 };

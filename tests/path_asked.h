@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The fixture of the suites that depend on the path, which CTest runs once
 // on each path built here, forced with HAMHASH_PATH.  Where the processor
-// lacks the path asked for, the library runs another, so the test is
-// skipped and says so, instead of passing on a path it did not name.
-// Whether the processor runs a path is the library's to say.
+// (or the build) lacks the path asked for, the library runs another, so the
+// test is skipped and says so, instead of passing on a path it did not
+// name.  Whether the processor runs a path is the library's to say.
 #ifndef HAMHASH_TESTS_PATH_ASKED_H
 #define HAMHASH_TESTS_PATH_ASKED_H
 
@@ -16,14 +16,6 @@
 
 namespace ref {
 
-inline constexpr const char *kPaths[] = {"portable", "sse2", "sse41", "avx2", "avx512", "neon"};
-
-inline bool KnownPath(const std::string &name) {
-  for (const char *p : kPaths)
-    if (name == p) return true;
-  return false;
-}
-
 // HAMHASH_PATH, or the older HAMHASH_MANY_PATH, where either is set.
 inline const char *AskedPath() {
   const char *asked = std::getenv("HAMHASH_PATH");
@@ -34,9 +26,9 @@ class OnPathAsked : public ::testing::Test {
  protected:
   void SetUp() override {
     const char *asked = AskedPath();
-    if (asked != nullptr && KnownPath(asked) && hamhash_path() != std::string(asked))
-      GTEST_SKIP() << "this processor lacks the path " << asked << " (" << hamhash_path()
-                   << " runs)";
+    if (asked != nullptr && hamhash_path() != std::string(asked))
+      GTEST_SKIP() << "this processor or build lacks the path " << asked << " ("
+                   << hamhash_path() << " runs)";
   }
 };
 
