@@ -37,7 +37,7 @@ endforeach()
 if(NOT WIN32)
   add_executable(hamhash_large_test large_test.cc)
   target_link_libraries(hamhash_large_test PRIVATE hamhash::hamhash_static GTest::gtest_main)
-  gtest_discover_tests(hamhash_large_test PROPERTIES LABELS "lib;large" TIMEOUT 600
+  gtest_discover_tests(hamhash_large_test PROPERTIES LABELS large TIMEOUT 600
                        DISCOVERY_TIMEOUT 60)
 endif()
 
