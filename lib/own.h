@@ -17,8 +17,7 @@
 #if defined(__GNUC__) && defined(__ELF__)
 // gcc gives the alias what it found of the target (nothrow), or warns.
 #if defined(__clang__)
-#define HAMHASH_ALIAS(declaration, target) \
-  extern "C" declaration __attribute__((alias(#target)))
+#define HAMHASH_ALIAS(declaration, target) extern "C" declaration __attribute__((alias(#target)))
 #else
 #define HAMHASH_ALIAS(declaration, target) \
   extern "C" declaration __attribute__((alias(#target), copy(target)))

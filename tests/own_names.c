@@ -16,18 +16,18 @@
 #include <string.h>
 
 /* Values that no function of the library gives. */
-#define OWN(n)                                                                    \
-  u_int32_t __ham_func##n(const void *key, u_int32_t len) {                       \
-    (void)key;                                                                    \
-    return len * 7U + n;                                                          \
-  }                                                                               \
-  u_int32_t hamhash##n(const void *key, u_int32_t len) {                          \
-    (void)key;                                                                    \
-    return len * 11U + n;                                                         \
-  }                                                                               \
-  u_int32_t hamhash_update##n(u_int32_t h, const void *data, size_t len) {        \
-    (void)data;                                                                   \
-    return h + (u_int32_t)len * 13U + n;                                          \
+#define OWN(n)                                                             \
+  u_int32_t __ham_func##n(const void *key, u_int32_t len) {                \
+    (void)key;                                                             \
+    return len * 7U + n;                                                   \
+  }                                                                        \
+  u_int32_t hamhash##n(const void *key, u_int32_t len) {                   \
+    (void)key;                                                             \
+    return len * 11U + n;                                                  \
+  }                                                                        \
+  u_int32_t hamhash_update##n(u_int32_t h, const void *data, size_t len) { \
+    (void)data;                                                            \
+    return h + (u_int32_t)len * 13U + n;                                   \
   }
 OWN(2)
 OWN(3)
@@ -45,10 +45,17 @@ static u_int32_t reference(int f, const unsigned char *p, size_t n) {
   u_int32_t h = 0;
   for (; n-- != 0; p++) {
     switch (f) {
-      case 2: h = h * 1673936089U + 2621031229U + *p; break;
-      case 3: h = h * 65599U + *p; break;
-      case 4: h = h * 33U + *p; break;
-      default: h = (h * 16777619U) ^ *p;
+      case 2:
+        h = h * 1673936089U + 2621031229U + *p;
+        break;
+      case 3:
+        h = h * 65599U + *p;
+        break;
+      case 4:
+        h = h * 33U + *p;
+        break;
+      default:
+        h = (h * 16777619U) ^ *p;
     }
   }
   return h;
@@ -121,8 +128,8 @@ int main(void) {
       }
       for (k = 0; k < 2; k++) {
         for (i = 0; i < kKeys; i++) values[i] = ours[k](keys[i], lens[i]);
-        check(k == 0 ? "the library's __ham_funcN" : "the library's hamhashN", f + 2, values,
-              0, kKeys, NULL);
+        check(k == 0 ? "the library's __ham_funcN" : "the library's hamhashN", f + 2, values, 0,
+              kKeys, NULL);
         hamhash_many(ours[k], keys, lens, values, kKeys);
         check("hamhash_many of the library's function", f + 2, values, 0, kKeys, NULL);
       }

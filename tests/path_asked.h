@@ -8,7 +8,6 @@
 #define HAMHASH_TESTS_PATH_ASKED_H
 
 #include <gtest/gtest.h>
-
 #include <hamhash.h>
 
 #include <cstdlib>
@@ -27,8 +26,8 @@ class OnPathAsked : public ::testing::Test {
   void SetUp() override {
     const char *asked = AskedPath();
     if (asked != nullptr && hamhash_path() != std::string(asked))
-      GTEST_SKIP() << "this processor or build lacks the path " << asked << " ("
-                   << hamhash_path() << " runs)";
+      GTEST_SKIP() << "this processor or build lacks the path " << asked << " (" << hamhash_path()
+                   << " runs)";
   }
 };
 
