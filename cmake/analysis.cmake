@@ -6,7 +6,9 @@
 # cross build that a setup test configures.
 find_program(HAMHASH_CLANG_TIDY clang-tidy REQUIRED)
 find_program(HAMHASH_CPPCHECK cppcheck REQUIRED)
-set(tidy ${HAMHASH_CLANG_TIDY} --quiet --warnings-as-errors=*)
+# gcc's own options in the compile commands (--param) are no error for clang.
+set(tidy ${HAMHASH_CLANG_TIDY} --quiet --warnings-as-errors=*
+         --extra-arg=-Wno-unused-command-line-argument)
 
 file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} lib/*.cc tools/hamhash/*.cc)
 file(GLOB neon CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} lib/*_neon.cc)
