@@ -4,6 +4,12 @@
 #include "own.h"
 #include "recurrence.h"
 
+#if defined(__GNUC__)
+#define HAMHASH_SINGLE_NOINLINE __attribute__((noinline))
+#else
+#define HAMHASH_SINGLE_NOINLINE
+#endif
+
 namespace {
 
 // Short keys without a call: for func4 from 8 bytes without a loop, else
@@ -12,12 +18,6 @@ namespace {
 // The kernel's call apart, reached by a jump: inlined, its frame was set up
 // for every key (gcc 12 pushed registers before the length test), which
 // cost func4 14% on 4-byte keys.
-#if defined(__GNUC__)
-#define HAMHASH_SINGLE_NOINLINE __attribute__((noinline))
-#else
-#define HAMHASH_SINGLE_NOINLINE
-#endif
-
 template <int f>
 HAMHASH_SINGLE_NOINLINE u_int32_t long_key(const void *key, u_int32_t len) {
   return hamhash_lib::path().single->fn[f](key, len);
