@@ -15,7 +15,8 @@
 #include "hamhash.h"
 
 #if defined(__GNUC__) && defined(__ELF__)
-// gcc gives the alias what it found of the target (nothrow), or warns.
+// gcc warns at an alias without an attribute that it found its target to
+// have (nothrow); copy() gives the alias the target's.
 #if defined(__clang__)
 #define HAMHASH_ALIAS(declaration, target) extern "C" declaration __attribute__((alias(#target)))
 #else
