@@ -823,12 +823,20 @@ static ALWAYS_INLINE int packed_keys(Batch *b, const char *p, const char *data, 
   return 0;
 }
 
-static int packed_run(Batch *b, const char *p, const char *data, Py_ssize_t n, long long size,
-                      const Validity *valid, int kind) {
+static ALWAYS_INLINE int packed_kinds(Batch *b, const char *p, const char *data, Py_ssize_t n,
+                                      long long size, const Validity *valid, int kind) {
   return kind == I32   ? packed_keys(b, p, data, n, size, valid, I32)
          : kind == U32 ? packed_keys(b, p, data, n, size, valid, U32)
          : kind == I64 ? packed_keys(b, p, data, n, size, valid, I64)
                        : packed_keys(b, p, data, n, size, valid, U64);
+}
+
+/* Keys without a bitmap in loops of their own, which look at no bits. */
+static int packed_run(Batch *b, const char *p, const char *data, Py_ssize_t n, long long size,
+                      const Validity *valid, int kind) {
+  static const Validity none = {NULL, 0};
+  if (!valid->bits) return packed_kinds(b, p, data, n, size, &none, kind);
+  return packed_kinds(b, p, data, n, size, valid, kind);
 }
 
 /* The keywords of packed keys laid out as Arrow lays them: length and

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: BSD-2-Clause
-"""Imported only where this Python finds no extension module of its own
-here: it tries its extensions' names before this file, so that the module
-it was built for is what loads."""
+"""The package's __init__.py, imported only where this Python finds no
+extension module of its own beside it: Python tries its extensions' names
+before this file, so that the module it was built for is what loads."""
 import pathlib as _pathlib
 import sys as _sys
 import sysconfig as _sysconfig
