@@ -418,6 +418,8 @@ def _resident_kib():
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/statm")
+@pytest.mark.skipif("HAMHASH_SANITIZED" in os.environ,
+                    reason="ASan holds freed memory back: the resident size grows")
 def test_a_million_calls_keep_the_resident_size_flat():
     offsets = array.array("i", [0, 1, 3])
 

@@ -24,6 +24,9 @@ ENV = {**os.environ, "MYPYPATH": str(BUILD), "PYTHONPATH": str(BUILD)}
 
 needs_mypy = pytest.mark.skipif(importlib.util.find_spec("mypy") is None,
                                 reason="mypy is not installed (Debian: apt-get install mypy)")
+# The stubs are the same under a sanitizer: once is enough.
+pytestmark = pytest.mark.skipif("HAMHASH_SANITIZED" in os.environ,
+                                reason="the stubs are checked in the plain build")
 
 
 def wrong_lines():
