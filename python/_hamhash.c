@@ -888,10 +888,13 @@ static PyObject *many_packed(int f, PyObject *data, PyObject *offsets, PyObject 
   if (first > count || n < 0 || count - first - 1 < n) {
     if (count == 0)
       PyErr_SetString(PyExc_ValueError, "offsets is empty: n keys need n + 1 offsets");
+    else if (layout->length < 0)
+      PyErr_Format(PyExc_ValueError, "offsets holds %zd offsets, none after offset %zd", count,
+                   first);
     else
       PyErr_Format(PyExc_ValueError,
-                   "offsets holds %zd offsets, offset + length + 1 = %zd are needed", count,
-                   first + (n < 0 ? 0 : n) + 1);
+                   "offsets holds %zd offsets, offset (%zd) + length (%zd) + 1 are needed", count,
+                   first, n);
     goto offsets;
   }
   if (layout->validity && layout->validity != Py_None) {
@@ -939,7 +942,12 @@ static int size_arg(PyObject *obj, const char *name, Py_ssize_t *value) {
   if (!obj || obj == Py_None) return 0;
   *value = PyNumber_AsSsize_t(obj, PyExc_OverflowError);
   if (*value == -1 && PyErr_Occurred()) {
-    error_in(name);
+    if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+      PyErr_Clear();
+      PyErr_Format(PyExc_ValueError, "%s is too large: %R", name, obj);
+    } else {
+      error_in(name);
+    }
     return -1;
   }
   if (*value < 0) {
