@@ -12,6 +12,13 @@ foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
 endforeach()
 string(REPLACE "\${prefix}" "${prefix}" pc "$ENV{DESTDIR}${LIBDIR}/pkgconfig/hamhash.pc")
 message(STATUS "Installing: ${pc}")
+# A folder it makes is 0755 whatever the umask, as file(INSTALL) makes them.
+get_filename_component(pcdir "${pc}" DIRECTORY)
+if(NOT EXISTS "${pcdir}")
+  file(MAKE_DIRECTORY "${pcdir}")
+  file(CHMOD "${pcdir}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+endif()
 configure_file("${HAMHASH_PC_IN}" "${pc}" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${pc}")
