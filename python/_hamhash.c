@@ -18,7 +18,7 @@
 /* Below this many bytes, holding on to the GIL costs less than releasing
  * it (hashlib's threshold). */
 #define GIL_MINSIZE 2048
-/* Keys per call of hamhash_many, and views of objects other than bytes
+/* Keys per call of hamhash_manyN, and views of objects other than bytes
  * held at once: a call's arrays stay this size, whatever its keys. */
 #define CHUNK 4096
 #define VIEWS 256
@@ -34,9 +34,10 @@ typedef u_int32_t (*update_fn)(u_int32_t h, const void *data, size_t len);
 static const ham_hash_fn funcs[4] = {hamhash2, hamhash3, hamhash4, hamhash5};
 static const update_fn updates[4] = {hamhash_update2, hamhash_update3, hamhash_update4,
                                      hamhash_update5};
-/* What hamhash_many takes to run its vector lanes (for any other function
- * it calls the function once per key). */
-static const ham_hash_fn batch_funcs[4] = {__ham_func2, __ham_func3, __ham_func4, __ham_func5};
+typedef void (*many_fn)(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+                        size_t n);
+
+static const many_fn manys[4] = {hamhash_many2, hamhash_many3, hamhash_many4, hamhash_many5};
 static const char *const names[4] = {"ham2", "ham3", "ham4", "ham5"};
 static const char *const fnames[4] = {"func2", "func3", "func4", "func5"};
 /* hamhash.func2 .. func5, which many() takes for 2 .. 5. */
@@ -529,7 +530,7 @@ static PyObject *values_close(Values *v) {
   return v->result;
 }
 
-/* A batch of keys for hamhash_many, gathered up to cap at a time. */
+/* A batch of keys for hamhash_manyN, gathered up to cap at a time. */
 typedef struct {
   int f;
   u_int32_t *values; /* where key 0 of the batch goes */
@@ -564,7 +565,7 @@ static int batch_open(Batch *b, int f, u_int32_t *values, Py_ssize_t n) {
 }
 
 static void batch_run(Batch *b) {
-  hamhash_many(batch_funcs[b->f], b->keys, b->lens, b->values, b->n);
+  manys[b->f](b->keys, b->lens, b->values, b->n);
   b->values += b->n;
   b->n = b->bytes = 0;
 }
@@ -808,7 +809,7 @@ static ALWAYS_INLINE int packed_keys(Batch *b, const char *p, const char *data, 
     if (end < start || end > size) return -1;
     len = is_null(valid, i) ? 0 : (size_t)(end - start);
     if (len > UINT32_MAX || k == b->cap) {
-      hamhash_many(batch_funcs[b->f], keys, lens, values, k);
+      manys[b->f](keys, lens, values, k);
       values += k;
       k = 0;
     }
@@ -819,7 +820,7 @@ static ALWAYS_INLINE int packed_keys(Batch *b, const char *p, const char *data, 
     keys[k] = data + start;
     lens[k++] = (u_int32_t)len;
   }
-  hamhash_many(batch_funcs[b->f], keys, lens, values, k);
+  manys[b->f](keys, lens, values, k);
   return 0;
 }
 

@@ -66,7 +66,8 @@ if [ "$tools" = ON ]; then
 fi
 if [ "$pages" = ON ] && command -v man >/dev/null; then
   for page in hamhash __ham_func2 __ham_func3 __ham_func4 __ham_func5 hamhash_many \
-    hamhash_update2 hamhash_update5 hamhash_version hamhash2 hamhash5 hamhash_path; do
+    hamhash_update2 hamhash_update5 hamhash_version hamhash2 hamhash5 hamhash_path hamhash_many2 \
+    hamhash_many5; do
     [ "$page" = hamhash ] && [ "$tools" != ON ] && continue
     man -M "$prefix/share/man" -w "$page" >/dev/null || { echo "man page $page not installed"; exit 1; }
   done
