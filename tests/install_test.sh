@@ -92,7 +92,13 @@ if [ -d "$build/python/hamhash" ]; then
   site=/${site%/hamhash/__init__.pyi}
   "$python" -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$site" ||
     { echo "the module went to $site, which $python does not look in"; exit 1; }
-  got=$(cd / && PYTHONPATH="$work/destdir$site" "$python" -c 'import hamhash; print(hamhash.func3(b"abc"))')
+  # A module built with ASan loads with its runtime first.
+  asan=()
+  if readelf -d "$work/destdir$site"/hamhash/__init__.*.so | grep 'NEEDED.*libasan' >/dev/null; then
+    asan=(LD_PRELOAD="$("$cc" -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0)
+  fi
+  got=$(cd / && env "${asan[@]}" PYTHONPATH="$work/destdir$site" "$python" -c \
+    'import hamhash; print(hamhash.func3(b"abc"))')
   [ "$got" = 807794786 ] || { echo "the module installed into $site gave '$got'"; exit 1; }
 fi
 echo "both consumers and the installed command print the right values, all of version $version"
