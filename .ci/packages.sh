@@ -38,6 +38,8 @@ stage() {
     dpkg-deb -f "$dir/${pkg}_"*.deb Depends | grep -E '(^|, )libhamhash1 \(>= ' >/dev/null ||
       { echo "$pkg does not depend on libhamhash1"; return 1; }
   done
+  dpkg-deb -f "$dir"/hamhash_*.deb Depends | grep -E '(^|, )libxxhash0( |,|$)' >/dev/null ||
+    { echo "hamhash does not depend on libxxhash0 (stats' reference row)"; return 1; }
   # Their control data: Multi-Arch, no maintainer scripts (the trigger runs
   # ldconfig), an Installed-Size within a few KiB of the files', and the
   # library's symbols file.
