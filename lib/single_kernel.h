@@ -17,7 +17,7 @@
 #ifndef HAMHASH_LIB_SINGLE_KERNEL_H
 #define HAMHASH_LIB_SINGLE_KERNEL_H
 
-#include "dispatch.h"
+#include "paths.h"
 #include "recurrence.h"
 
 namespace hamhash_single {
@@ -25,10 +25,8 @@ namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
 
 #if defined(__GNUC__)
 #define HAMHASH_SINGLE_INLINE inline __attribute__((always_inline))
-#define HAMHASH_SINGLE_NOINLINE __attribute__((noinline))
 #else
 #define HAMHASH_SINGLE_INLINE inline
-#define HAMHASH_SINGLE_NOINLINE
 #endif
 
 // The constants of a round of n bytes: weight[j] = m^(n-1-j), the power
