@@ -27,9 +27,6 @@
 #include <utility>
 
 #ifdef HAMHASH_TOOL_XXH32
-// Inline: through a call into the library, XXH32 of a short key costs half
-// as much again.
-#define XXH_INLINE_ALL
 #include <xxhash.h>
 #endif
 
