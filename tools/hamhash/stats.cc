@@ -120,15 +120,26 @@ std::uint64_t Distinct(std::uint32_t *v, std::size_t n, int rotate, std::uint32_
   }
   // Now next[g] is where group g ends.
   constexpr std::uint32_t kMark = (std::uint32_t{1} << kMarkBits) - 1;
+  const auto take = [&](std::uint32_t x) {
+    std::uint64_t &word = marks[(x & kMark) >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+    distinct += (word & bit) == 0;
+    word |= bit;
+    each(RotateRight(x, 32 - rotate));
+  };
   for (std::size_t g = 0, from = 0; g < kGroups; from = next[g++]) {
-    for (std::size_t i = from; i < next[g]; i++) {
-      const std::uint32_t x = room[i];
-      std::uint64_t &word = marks[(x & kMark) >> 6];
-      const std::uint64_t bit = std::uint64_t{1} << (x & 63);
-      distinct += (word & bit) == 0;
-      word |= bit;
-      each(RotateRight(x, 32 - rotate));
+    // Values that came together often share a word of the bitmap or a
+    // bucket, whose updates would wait each for the last: the group's
+    // quarters taken in turn.
+    const std::uint32_t *a = room + from;
+    const std::size_t m = next[g] - from, q = m / 4;
+    for (std::size_t i = 0; i < q; i++) {
+      take(a[i]);
+      take(a[i + q]);
+      take(a[i + 2 * q]);
+      take(a[i + 3 * q]);
     }
+    for (std::size_t i = 4 * q; i < m; i++) take(a[i]);
     for (std::size_t i = from; i < next[g]; i++) marks[(room[i] & kMark) >> 6] = 0;
   }
   return distinct;
