@@ -57,9 +57,20 @@ namespace {
 // The kernel's call apart, reached by a jump: inlined, its frame was set up
 // for every key (gcc 12 pushed registers before the length test), which
 // cost func4 14% on 4-byte keys.
+// The first call picks the path, apart: inline, gcc kept key and len in
+// saved registers across pick() on every call.
+template <int f>
+HAMHASH_SINGLE_NOINLINE u_int32_t first_call(const void *key, u_int32_t len) {
+  return hamhash_lib::path().single->fn[f](key, len);
+}
+
 template <int f>
 HAMHASH_SINGLE_NOINLINE u_int32_t long_key(const void *key, u_int32_t len) {
-  return hamhash_lib::path().single->fn[f](key, len);
+  const hamhash_lib::Path *p = hamhash_lib::chosen.load(std::memory_order_acquire);
+  if (p == nullptr) {
+    return first_call<f>(key, len);
+  }
+  return p->single->fn[f](key, len);
 }
 
 template <class F, int f>

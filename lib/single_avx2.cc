@@ -11,7 +11,7 @@ namespace {
 
 struct Avx2 {
   static constexpr size_t kWidth = 8;
-  static constexpr size_t kBlocks = 4;
+  static constexpr size_t kBlocks = 8;
   using Reg = __m256i;
 
   static Reg splat(u_int32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
@@ -25,10 +25,9 @@ struct Avx2 {
   static Reg and_(Reg a, Reg b) { return _mm256_and_si256(a, b); }
   static Reg mul(Reg a, Reg b) { return _mm256_mullo_epi32(a, b); }
   static u_int32_t sum(Reg a) {
-    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<u_int32_t>(_mm_cvtsi128_si32(s));
+    const __m128i s = _mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+    return fold(static_cast<std::uint64_t>(_mm_cvtsi128_si64(s)),
+                static_cast<std::uint64_t>(_mm_extract_epi64(s, 1)));
   }
 };
 

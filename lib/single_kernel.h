@@ -3,19 +3,23 @@
 // 32-bit lanes (each instruction set's file gives its own V).
 //
 // A key is sum (c_i + a) * m^(n-1-i) modulo 2^32, so its bytes may be
-// summed in any grouping.  Lane j of accumulator r takes byte r * kWidth + j
-// of every round of kBlocks * kWidth bytes: a round multiplies each
-// accumulator by m^(bytes a round) and adds its bytes, with kBlocks chains
-// side by side.  The last block is loaded to end at the key's end, and its
-// bytes that a round already took are masked off; the accumulators move on
-// by m^(the rest) past it.  Each lane is then weighted by the power of m
-// its place leaves and the lanes summed.  Only the key's own bytes are
-// read, from keys of kWidth bytes up.
+// summed in any grouping, and the addend's part, a * sum m^i, apart from
+// them.  Keys of up to 64 bytes are two overlapping halves, each byte times
+// its weight.  Longer ones go in rounds: lane j of accumulator r takes byte
+// r * kWidth + j of every round of kBlocks * kWidth bytes; a round
+// multiplies each accumulator by m^(bytes a round) and adds its bytes, with
+// kBlocks chains side by side, enough to cover the multiply's latency.  The
+// last block is loaded to end at the key's end, and its bytes that a round
+// already took are masked off; the accumulators move on by m^(the rest)
+// past it.  Each lane is then weighted by the power of m its place leaves
+// and the lanes summed.  Only the key's own bytes are read.
 //
 // Everything here has internal linkage, as in many_kernel.h: each file
 // compiles it with its own instruction set.
 #ifndef HAMHASH_LIB_SINGLE_KERNEL_H
 #define HAMHASH_LIB_SINGLE_KERNEL_H
+
+#include <array>
 
 #include "dispatch.h"
 #include "recurrence.h"
@@ -57,18 +61,96 @@ constexpr Round<m, n> round_constants() {
 template <u_int32_t m, size_t n>
 constexpr Round<m, n> kRound = round_constants<m, n>();
 
-template <class V, class F>
-HAMHASH_SINGLE_INLINE typename V::Reg bytes(const u_int8_t *p) {
-  if constexpr (F::kAdd != 0) {
-    return V::add(V::widen(p), V::splat(F::kAdd));
-  } else {
-    return V::widen(p);
-  }
+// The four 32-bit lanes of x and y summed, in general registers: there each
+// add waits one cycle, where a vector shuffle and add wait two on Zen 5.
+HAMHASH_SINGLE_INLINE u_int32_t fold(std::uint64_t x, std::uint64_t y) {
+  return static_cast<u_int32_t>(x + y) + static_cast<u_int32_t>((x >> 32) + (y >> 32));
 }
 
-// A key of at least kBlocks * kWidth bytes, in rounds of that many.
+// The sum of the n registers of s, in a tree: log2(n) adds wait on them.
+template <class V, size_t n>
+HAMHASH_SINGLE_INLINE typename V::Reg total(typename V::Reg *s) {
+  for (size_t w = n; w > 1; w = (w + 1) / 2) {
+    for (size_t r = 0; r < w / 2; r++) {
+      s[r] = V::add(s[r], s[w - 1 - r]);
+    }
+  }
+  return s[0];
+}
+
+// sum of m^i for i < n: what func2's addend gives a key of n bytes, times
+// the addend.  Kept off the kernels' chains, where gcc put its add after
+// each multiply (two adds a round waiting on the last); lengths under 256
+// take one load.
+template <u_int32_t m>
+constexpr std::array<u_int32_t, 256> kSums = [] {
+  std::array<u_int32_t, 256> g{};
+  for (size_t i = 1; i < g.size(); i++) {
+    g[i] = g[i - 1] * m + 1;
+  }
+  return g;
+}();
+
+template <u_int32_t m>
+u_int32_t sums(size_t n) {
+  // sum(a + b) = sum(a) + m^a * sum(b), over the bits of n from bit 8 up,
+  // without a branch on each.
+  u_int32_t g = kSums<m>[n & 255U];
+  u_int32_t p = hamhash_rec::kPowers<m>[n & 255U];
+  u_int32_t bit_sum = kSums<m>[255] * m + 1;
+  u_int32_t bit_power = hamhash_rec::kPowers<m>[255] * m;
+  for (n >>= 8; n != 0; n >>= 1) {
+    const u_int32_t take = 0U - static_cast<u_int32_t>(n & 1U);
+    g += p * bit_sum & take;
+    p *= 1U + ((bit_power - 1U) & take);
+    bit_sum += bit_power * bit_sum;
+    bit_power *= bit_power;
+  }
+  return g;
+}
+
+// m^63 .. m^0: a byte at i of a key of len bytes, up to 64, is worth
+// kDown[64 - len + i].
+template <u_int32_t m>
+constexpr std::array<u_int32_t, 64> kDown = [] {
+  std::array<u_int32_t, 64> d{};
+  u_int32_t x = 1;
+  for (size_t i = d.size(); i-- > 0;) {
+    d[i] = x;
+    x *= m;
+  }
+  return d;
+}();
+
+// A key of n to 2n bytes (n = kBlocks * kWidth, 2n <= 64) without a loop:
+// its first n bytes and its last n, each byte times its weight, and the
+// weights of the last n's bytes that the first already took set to 0.  The
+// weights do not wait on the key: one multiply between the loads and the
+// sum.
 template <class V, class F, size_t kBlocks>
-HAMHASH_SINGLE_INLINE u_int32_t rounds(const u_int8_t *k, u_int32_t len) {
+HAMHASH_SINGLE_INLINE typename V::Reg halves(const u_int8_t *k, u_int32_t len) {
+  constexpr size_t kWidth = V::kWidth;
+  constexpr size_t n = kBlocks * kWidth;
+  static_assert(2 * n <= 64, "weights from kDown");
+  const u_int32_t *const down = kDown<F::kMul>.data();
+  const u_int32_t *const keep = kRound<F::kMul, n>.keep + (len - n);
+  const u_int8_t *const last = k + (len - n);
+  using Reg = typename V::Reg;
+  Reg s[2 * kBlocks];
+  for (size_t r = 0; r < kBlocks; r++) {
+    const Reg tail_weight =
+        V::and_(V::loadu32(down + 64 - n + r * kWidth), V::loadu32(keep + r * kWidth));
+    s[r] = V::mul(V::widen(k + r * kWidth), V::loadu32(down + 64 - len + r * kWidth));
+    s[kBlocks + r] = V::mul(V::widen(last + r * kWidth), tail_weight);
+  }
+  return total<V, 2 * kBlocks>(s);
+}
+
+// A key of at least kBlocks * kWidth bytes, in rounds of that many.  Out
+// of line: gcc keeps its sums on a stack frame that the shorter keys would
+// set up too.
+template <class V, class F, size_t kBlocks>
+HAMHASH_SINGLE_NOINLINE typename V::Reg rounds(const u_int8_t *k, u_int32_t len) {
   constexpr size_t kWidth = V::kWidth;
   constexpr size_t kBytes = kBlocks * kWidth;
   constexpr u_int32_t m = F::kMul;
@@ -79,36 +161,57 @@ HAMHASH_SINGLE_INLINE u_int32_t rounds(const u_int8_t *k, u_int32_t len) {
   // multiply and one add.
   Reg acc[kBlocks];
   for (size_t r = 0; r < kBlocks; r++) {
-    acc[r] = bytes<V, F>(k + r * kWidth);
+    acc[r] = V::widen(k + r * kWidth);
   }
   const u_int8_t *const last = k + (len - kBytes);
   for (k += kBytes; k <= last; k += kBytes) {
     for (size_t r = 0; r < kBlocks; r++) {
-      acc[r] = V::add(V::mul(acc[r], step), bytes<V, F>(k + r * kWidth));
+      acc[r] = V::add(V::mul(acc[r], step), V::widen(k + r * kWidth));
     }
   }
   // The sums move on by m^rest through their weights, which do not wait
   // for them: a sum's chain ends with one multiply and the adds.
   const Reg rest_step = V::splat(hamhash_rec::kPowers<m>[len % kBytes]);
-  Reg sum = V::splat(0);
   for (size_t r = 0; r < kBlocks; r++) {
     const Reg weight = V::loadu32(c.weight + r * kWidth);
     const Reg tail =
-        V::and_(bytes<V, F>(last + r * kWidth), V::loadu32(c.keep + len % kBytes + r * kWidth));
-    sum = V::add(sum, V::add(V::mul(acc[r], V::mul(weight, rest_step)), V::mul(tail, weight)));
+        V::and_(V::widen(last + r * kWidth), V::loadu32(c.keep + len % kBytes + r * kWidth));
+    acc[r] = V::add(V::mul(acc[r], V::mul(weight, rest_step)), V::mul(tail, weight));
   }
-  return V::sum(sum);
+  return total<V, kBlocks>(acc);
+}
+
+// The lanes of a key's sums in one register.  Keys of up to 32 and up to 64
+// bytes take halves() of 16 and 32; longer ones rounds() of kBlocks blocks,
+// or half as many where a round of those is longer than the key.
+template <class V, class F>
+HAMHASH_SINGLE_INLINE typename V::Reg lanes(const u_int8_t *k, u_int32_t len) {
+  constexpr size_t kWidth = V::kWidth;
+  if (len <= 32) {
+    return halves<V, F, 16 / kWidth>(k, len);
+  }
+  if (len <= 64) {
+    return halves<V, F, 32 / kWidth>(k, len);
+  }
+  if constexpr (V::kBlocks * kWidth > 64) {
+    if (len < V::kBlocks * kWidth) {
+      return rounds<V, F, V::kBlocks / 2>(k, len);
+    }
+  }
+  return rounds<V, F, V::kBlocks>(k, len);
 }
 
 // Keys of hamhash_lib::kShort bytes and more (shorter ones never get here).
 template <class V, class F>
 u_int32_t kernel(const void *key, u_int32_t len) {
-  static_assert(V::kWidth <= hamhash_lib::kShort, "a key fills at least one block");
-  const auto *k = static_cast<const u_int8_t *>(key);
-  if (len >= V::kBlocks * V::kWidth) {
-    return rounds<V, F, V::kBlocks>(k, len);
+  static_assert(hamhash_lib::kShort == 16 && 16 % V::kWidth == 0, "halves() of 16 bytes");
+  static_assert(V::kBlocks * V::kWidth <= 128 && V::kBlocks * V::kWidth / 2 <= 64,
+                "rounds() of at most 64 bytes below 128");
+  const u_int32_t h = V::sum(lanes<V, F>(static_cast<const u_int8_t *>(key), len));
+  if constexpr (F::kAdd != 0) {
+    return h + F::kAdd * sums<F::kMul>(len);
   }
-  return rounds<V, F, 1>(k, len);
+  return h;
 }
 
 template <class V>

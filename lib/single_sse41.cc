@@ -14,7 +14,7 @@ namespace {
 
 struct Sse41 {
   static constexpr size_t kWidth = 4;
-  static constexpr size_t kBlocks = 4;
+  static constexpr size_t kBlocks = 8;
   using Reg = __m128i;
 
   static Reg splat(u_int32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
@@ -30,9 +30,8 @@ struct Sse41 {
   static Reg and_(Reg a, Reg b) { return _mm_and_si128(a, b); }
   static Reg mul(Reg a, Reg b) { return _mm_mullo_epi32(a, b); }
   static u_int32_t sum(Reg a) {
-    a = _mm_add_epi32(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 0, 3, 2)));
-    a = _mm_add_epi32(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<u_int32_t>(_mm_cvtsi128_si32(a));
+    return fold(static_cast<std::uint64_t>(_mm_cvtsi128_si64(a)),
+                static_cast<std::uint64_t>(_mm_extract_epi64(a, 1)));
   }
 };
 
