@@ -23,6 +23,14 @@ struct Avx512 {
                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
   }
   static Reg loadu32(const u_int32_t *p) { return _mm512_loadu_si512(p); }
+  // As Avx2::quads.
+  static constexpr bool kQuads = true;
+  template <u_int32_t m>
+  static Reg quads(const u_int8_t *p) {
+    const Reg pairs = _mm512_maddubs_epi16(_mm512_loadu_si512(p),
+                                           _mm512_set1_epi16(static_cast<short>(m | 1U << 8)));
+    return _mm512_madd_epi16(pairs, _mm512_set1_epi32(static_cast<int>(m * m | 1U << 16)));
+  }
   static Reg add(Reg a, Reg b) { return _mm512_add_epi32(a, b); }
   static Reg and_(Reg a, Reg b) { return _mm512_and_si512(a, b); }
   static Reg mul(Reg a, Reg b) { return _mm512_mullo_epi32(a, b); }

@@ -146,68 +146,104 @@ HAMHASH_SINGLE_INLINE typename V::Reg halves(const u_int8_t *k, u_int32_t len) {
   return total<V, 2 * kBlocks>(s);
 }
 
-// A key of at least kBlocks * kWidth bytes, in rounds of that many.  Out
-// of line: gcc keeps its sums on a stack frame that the shorter keys would
-// set up too.
+// Bytes a lane of V takes of F's key in rounds(): four where V folds them
+// (V::quads, c0 * m^3 + c1 * m^2 + c2 * m + c3 in the 8- and 16-bit products
+// of a multiply-add, so for func4 only) before the multiply, which then
+// takes four times the bytes; else one.
+template <class V, class F>
+constexpr size_t kFold =
+    V::kQuads &&F::kMul <= 127 &&
+            255 * (F::kMul + 1ULL) < 0x8000 && F::kMul * 1ULL * F::kMul < 0x8000
+        ? 4
+        : 1;
+
+template <class V, class F>
+HAMHASH_SINGLE_INLINE typename V::Reg lane_bytes(const u_int8_t *p) {
+  if constexpr (kFold<V, F> == 4) {
+    return V::template quads<F::kMul>(p);
+  } else {
+    return V::widen(p);
+  }
+}
+
+// A key of at least kBlocks * kWidth lanes' bytes, in rounds of that many.
+// Out of line: gcc keeps its sums on a stack frame that the shorter keys
+// would set up too.
 template <class V, class F, size_t kBlocks>
-HAMHASH_SINGLE_NOINLINE typename V::Reg rounds(const u_int8_t *k, u_int32_t len) {
+HAMHASH_SINGLE_NOINLINE u_int32_t rounds(const u_int8_t *k, u_int32_t len) {
   constexpr size_t kWidth = V::kWidth;
-  constexpr size_t kBytes = kBlocks * kWidth;
+  constexpr size_t kFour = kFold<V, F>;
+  constexpr size_t kLanes = kBlocks * kWidth;
+  constexpr size_t kBytes = kLanes * kFour;
   constexpr u_int32_t m = F::kMul;
-  constexpr const Round<m, kBytes> &c = kRound<m, kBytes>;
+  // What a lane's unit of kFour bytes is worth a place further on.
+  constexpr u_int32_t unit = kFour == 4 ? m * m * m * m : m;
+  constexpr const Round<unit, kLanes> &c = kRound<unit, kLanes>;
   using Reg = typename V::Reg;
-  const Reg step = V::splat(hamhash_rec::kPowers<m>[kBytes]);
+  // The bytes before a whole number of units, as steps.
+  u_int32_t first = 0;
+  for (const u_int8_t *const start = k + len % kFour; k != start; k++, len--) {
+    first = first * m + *k;
+  }
+  const Reg step = V::splat(hamhash_rec::kPowers<unit>[kLanes]);
   // The first round starts the sums; each later one waits on them for one
   // multiply and one add.
   Reg acc[kBlocks];
   for (size_t r = 0; r < kBlocks; r++) {
-    acc[r] = V::widen(k + r * kWidth);
+    acc[r] = lane_bytes<V, F>(k + r * kWidth * kFour);
   }
   const u_int8_t *const last = k + (len - kBytes);
   for (k += kBytes; k <= last; k += kBytes) {
     for (size_t r = 0; r < kBlocks; r++) {
-      acc[r] = V::add(V::mul(acc[r], step), V::widen(k + r * kWidth));
+      acc[r] = V::add(V::mul(acc[r], step), lane_bytes<V, F>(k + r * kWidth * kFour));
     }
   }
-  // The sums move on by m^rest through their weights, which do not wait
-  // for them: a sum's chain ends with one multiply and the adds.
-  const Reg rest_step = V::splat(hamhash_rec::kPowers<m>[len % kBytes]);
+  // The sums move on by the rest's units through their weights, which do
+  // not wait for them: a sum's chain ends with one multiply and the adds.
+  const size_t rest = len % kBytes / kFour;
+  const Reg rest_step = V::splat(hamhash_rec::kPowers<unit>[rest]);
   for (size_t r = 0; r < kBlocks; r++) {
     const Reg weight = V::loadu32(c.weight + r * kWidth);
-    const Reg tail =
-        V::and_(V::widen(last + r * kWidth), V::loadu32(c.keep + len % kBytes + r * kWidth));
+    const Reg tail = V::and_(lane_bytes<V, F>(last + r * kWidth * kFour),
+                             V::loadu32(c.keep + rest + r * kWidth));
     acc[r] = V::add(V::mul(acc[r], V::mul(weight, rest_step)), V::mul(tail, weight));
   }
-  return total<V, kBlocks>(acc);
+  const u_int32_t h = V::sum(total<V, kBlocks>(acc));
+  if constexpr (kFour != 1) {
+    return h + first * hamhash_rec::power<m>(len);
+  }
+  return h;
 }
 
-// The lanes of a key's sums in one register.  Keys of up to 32 and up to 64
-// bytes take halves() of 16 and 32; longer ones rounds() of kBlocks blocks,
-// or half as many where a round of those is longer than the key.
-template <class V, class F>
-HAMHASH_SINGLE_INLINE typename V::Reg lanes(const u_int8_t *k, u_int32_t len) {
-  constexpr size_t kWidth = V::kWidth;
-  if (len <= 32) {
-    return halves<V, F, 16 / kWidth>(k, len);
-  }
-  if (len <= 64) {
-    return halves<V, F, 32 / kWidth>(k, len);
-  }
-  if constexpr (V::kBlocks * kWidth > 64) {
-    if (len < V::kBlocks * kWidth) {
-      return rounds<V, F, V::kBlocks / 2>(k, len);
+// A key of more than 64 bytes in rounds of kBlocks blocks, or of half as
+// many, and so on, where a round of those is longer than the key.
+template <class V, class F, size_t kBlocks>
+HAMHASH_SINGLE_INLINE u_int32_t fitting_rounds(const u_int8_t *k, u_int32_t len) {
+  constexpr size_t kBytes = kBlocks * V::kWidth * kFold<V, F>;
+  if constexpr (kBytes > 64) {
+    if (len < kBytes) {
+      return fitting_rounds<V, F, kBlocks / 2>(k, len);
     }
   }
-  return rounds<V, F, V::kBlocks>(k, len);
+  return rounds<V, F, kBlocks>(k, len);
 }
 
-// Keys of hamhash_lib::kShort bytes and more (shorter ones never get here).
+// Keys of hamhash_lib::kShort bytes and more (shorter ones never get here):
+// up to 32 and up to 64 bytes as halves() of 16 and 32, longer ones in
+// rounds.
 template <class V, class F>
 u_int32_t kernel(const void *key, u_int32_t len) {
   static_assert(hamhash_lib::kShort == 16 && 16 % V::kWidth == 0, "halves() of 16 bytes");
-  static_assert(V::kBlocks * V::kWidth <= 128 && V::kBlocks * V::kWidth / 2 <= 64,
-                "rounds() of at most 64 bytes below 128");
-  const u_int32_t h = V::sum(lanes<V, F>(static_cast<const u_int8_t *>(key), len));
+  static_assert(V::kWidth * kFold<V, F> <= 64, "rounds() of one block from 65 bytes");
+  const auto *k = static_cast<const u_int8_t *>(key);
+  u_int32_t h;
+  if (len <= 32) {
+    h = V::sum(halves<V, F, 16 / V::kWidth>(k, len));
+  } else if (len <= 64) {
+    h = V::sum(halves<V, F, 32 / V::kWidth>(k, len));
+  } else {
+    h = fitting_rounds<V, F, V::kBlocks>(k, len);
+  }
   if constexpr (F::kAdd != 0) {
     return h + F::kAdd * sums<F::kMul>(len);
   }

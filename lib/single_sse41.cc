@@ -26,6 +26,14 @@ struct Sse41 {
   static Reg loadu32(const u_int32_t *p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   }
+  // As Avx2::quads (SSSE3's multiply-add, which SSE4.1 processors have).
+  static constexpr bool kQuads = true;
+  template <u_int32_t m>
+  static Reg quads(const u_int8_t *p) {
+    const Reg pairs = _mm_maddubs_epi16(loadu32(reinterpret_cast<const u_int32_t *>(p)),
+                                        _mm_set1_epi16(static_cast<short>(m | 1U << 8)));
+    return _mm_madd_epi16(pairs, _mm_set1_epi32(static_cast<int>(m * m | 1U << 16)));
+  }
   static Reg add(Reg a, Reg b) { return _mm_add_epi32(a, b); }
   static Reg and_(Reg a, Reg b) { return _mm_and_si128(a, b); }
   static Reg mul(Reg a, Reg b) { return _mm_mullo_epi32(a, b); }
