@@ -275,8 +275,11 @@ void Probe(const KeySet &set, ham_hash_fn f, Chain &chain) {
 struct Variant {
   const char *name;
   ham_hash_fn f;
-  bool many = false;   // through hamhash_many, in bulk and page only
-  bool piece = false;  // an update call, on the single keys only
+  bool many = false;  // through hamhash_many, in bulk and page only
+  // On the single keys only: the update call, and the peers of the floors
+  // of long keys, which on the short sets moved the fast call's cells by up
+  // to 25% (placement in the branch predictors, as far as can be told).
+  bool single = false;
 };
 
 struct Function {
@@ -348,20 +351,20 @@ ham_hash_fn Xxh3OfPath() {
     ham_hash_fn fn;
   } peers[] = {
 #if defined(HAMHASH_BENCH_HAS_xxh3_portable)
-      {"portable", peer::xxh3_portable},
+    {"portable", peer::xxh3_portable},
 #endif
 #if defined(HAMHASH_BENCH_HAS_xxh3_sse2)
-      {"sse2", peer::xxh3_sse2},
-      {"sse41", peer::xxh3_sse2},
+    {"sse2", peer::xxh3_sse2},
+    {"sse41", peer::xxh3_sse2},
 #endif
 #if defined(HAMHASH_BENCH_HAS_xxh3_avx2)
-      {"avx2", peer::xxh3_avx2},
+    {"avx2", peer::xxh3_avx2},
 #endif
 #if defined(HAMHASH_BENCH_HAS_xxh3_avx512)
-      {"avx512", peer::xxh3_avx512},
+    {"avx512", peer::xxh3_avx512},
 #endif
 #if defined(HAMHASH_BENCH_HAS_xxh3_neon)
-      {"neon", peer::xxh3_neon},
+    {"neon", peer::xxh3_neon},
 #endif
   };
   for (const auto &p : peers) {
@@ -381,11 +384,11 @@ std::vector<Variant> FastVariants() {
   std::vector<Variant> v = {{"lib", lib},        {"fast", fast},
                             {"plain", plain},    {"update", Piece<update, 0>, false, true},
                             {"many", lib, true}, {"fastmany", fast, true}};
-  if (other != nullptr) v.push_back({"fast3", other});
+  if (other != nullptr) v.push_back({"fast3", other, false, true});
 #if defined(HAMHASH_BENCH_XXHASH)
   v.push_back({"xxh32", peer::xxh32});
   v.push_back({"xxh3", peer::xxh3});
-  if (ham_hash_fn own = Xxh3OfPath()) v.push_back({"xxh3path", own});
+  if (ham_hash_fn own = Xxh3OfPath()) v.push_back({"xxh3path", own, false, true});
 #endif
   return v;
 }
@@ -401,12 +404,13 @@ const std::vector<Function> kFast = {
 using Pass = void (*)(const KeySet &, ham_hash_fn, Chain &);
 
 // The variants of fn that a mode times on set: many only in bulk and page,
-// as batches, and never on one key; an update call from 0 only on one key.
+// as batches, and never on one key; an update call from 0, hamhash3 beside
+// hamhash2 and XXH3 for the path only on one key.
 std::vector<Variant> Variants(const Function &fn, Pass pass, const KeySet &set) {
   std::vector<Variant> v;
   for (const Variant &x : fn.variants) {
     const bool many = (pass == &Bulk || pass == &Page) && !set.single;
-    if ((!x.many || many) && (!x.piece || set.single)) v.push_back(x);
+    if ((!x.many || many) && (!x.single || set.single)) v.push_back(x);
   }
   return v;
 }

@@ -113,7 +113,7 @@ struct Avx2 {
 
 }  // namespace
 
-const Kernels kAvx2 = kernels<Two<Avx2>, Avx2>();
+const Kernels kAvx2 = kernels<Two<Avx2>, Avx2, 17>();
 
 }  // namespace hamhash_batch
 #endif
