@@ -151,7 +151,7 @@ class Examples(Case):
                 self.assertRun(args, out, stdin=stdin)
 
     def test_help_and_version(self):
-        self.assertRun(["--version"], "hamhash 1.2.0\n")
+        self.assertRun(["--version"], "hamhash 1.3.0\n")
         r = run("--help")
         self.assertEqual(r.returncode, 0)
         for word in [b"--function", b"--decimal", b"--string", b"--lines", b"stats", b"--json",

@@ -33,8 +33,8 @@ class Stats {
   explicit Stats(std::uint32_t buckets);
 
   // Hashes a batch of keys with each function, the functions in parallel,
-  // timing each by the processor time of its own hashing.  False, with nothing added, when there is no memory for
-  // their values.
+  // timing each by the processor time of its own hashing.  False, with
+  // nothing added, when there is no memory for their values.
   bool Add(const std::vector<std::string_view> &keys);
 
   std::uint64_t keys() const { return keys_; }
