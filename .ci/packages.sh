@@ -31,6 +31,8 @@ stage() {
     done
   done
   echo "all four are version $version and carry their copyright and changelogs"
+  dpkg-deb -f "$dir"/hamhash_*.deb Depends | grep -E '(^|, )libxxhash0( |,|$)' >/dev/null ||
+    { echo "hamhash does not depend on libxxhash0 (stats' reference row)"; return 1; }
   # Their control data: Multi-Arch, no maintainer scripts (the trigger runs
   # ldconfig), an Installed-Size within a few KiB of the files', and the
   # library's symbols file.

@@ -24,7 +24,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "many.h"
+#include "own.h"
+#include "paths.h"
 #include "recurrence.h"
 
 namespace hamhash_batch {
@@ -138,28 +139,28 @@ struct StartResume {
   static u_int32_t whole(const void *k, u_int32_t len) { return single(k, len); }
 };
 
-struct Func2 : StartResume<hamhash_update2, hamhash2, true, &kStarts2> {
+struct Func2 : StartResume<hamhash_own_update2, hamhash_own2, true, &kStarts2> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, kMul2), V::add(c, V::splat(kAdd2)));
   }
 };
 
-struct Func3 : StartResume<hamhash_update3, hamhash3> {
+struct Func3 : StartResume<hamhash_own_update3, hamhash_own3> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, hamhash_rec::kMul3), c);
   }
 };
 
-struct Func4 : StartResume<hamhash_update4, hamhash4> {
+struct Func4 : StartResume<hamhash_own_update4, hamhash_own4> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::template shl<5>(h), V::add(h, c));
   }
 };
 
-struct Func5 : StartResume<hamhash_update5, hamhash5, false> {
+struct Func5 : StartResume<hamhash_own_update5, hamhash_own5, false> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::xor_(V::mul(h, hamhash_rec::kMul5), c);

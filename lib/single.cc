@@ -1,54 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The four functions at the processor's speed, and the plain C++ kernel
-// that runs everywhere, big-endian hosts included.
-#include <cstring>
+// The four functions at the processor's speed.
+#include "dispatch.h"
+#include "own.h"
+#include "recurrence.h"
 
-#include "single_kernel.h"
-
-namespace hamhash_single {
-namespace {
-
-// Eight lanes of plain integers, as two blocks of four: eight independent
-// chains for any processor (and loops that compilers may vectorise).
-struct Portable {
-  static constexpr size_t kWidth = 4;
-  static constexpr size_t kBlocks = 2;
-  static constexpr bool kQuads = false;
-  struct Reg {
-    u_int32_t v[kWidth];
-  };
-
-  template <class Op>
-  HAMHASH_SINGLE_INLINE static Reg zip(Reg a, const Reg &b, Op op) {
-    for (size_t i = 0; i < kWidth; i++) {
-      a.v[i] = op(a.v[i], b.v[i]);
-    }
-    return a;
-  }
-  HAMHASH_SINGLE_INLINE static Reg splat(u_int32_t x) { return {{x, x, x, x}}; }
-  HAMHASH_SINGLE_INLINE static Reg widen(const u_int8_t *p) { return {{p[0], p[1], p[2], p[3]}}; }
-  HAMHASH_SINGLE_INLINE static Reg loadu32(const u_int32_t *p) {
-    Reg r;
-    std::memcpy(r.v, p, sizeof r.v);
-    return r;
-  }
-  HAMHASH_SINGLE_INLINE static Reg add(Reg a, Reg b) {
-    return zip(a, b, [](u_int32_t x, u_int32_t y) { return x + y; });
-  }
-  HAMHASH_SINGLE_INLINE static Reg mul(Reg a, Reg b) {
-    return zip(a, b, [](u_int32_t x, u_int32_t y) { return x * y; });
-  }
-  HAMHASH_SINGLE_INLINE static Reg and_(Reg a, Reg b) {
-    return zip(a, b, [](u_int32_t x, u_int32_t y) { return x & y; });
-  }
-  HAMHASH_SINGLE_INLINE static u_int32_t sum(Reg a) { return a.v[0] + a.v[1] + a.v[2] + a.v[3]; }
-};
-
-}  // namespace
-}  // namespace hamhash_single
-
-const hamhash_lib::Single hamhash_lib::kSinglePortable =
-    hamhash_single::singles<hamhash_single::Portable>();
+#if defined(__GNUC__)
+#define HAMHASH_SINGLE_NOINLINE __attribute__((noinline))
+#else
+#define HAMHASH_SINGLE_NOINLINE
+#endif
 
 namespace {
 
@@ -80,20 +40,25 @@ u_int32_t single(const void *key, u_int32_t len) {
 
 extern "C" {
 
-u_int32_t hamhash2(const void *key, u_int32_t len) {
-  return single<hamhash_rec::Func2, 0>(key, len);
+u_int32_t hamhash_own2(const void *key, u_int32_t len) {
+  return single<hamhash_rec::Func2, hamhash_lib::kFunc2>(key, len);
 }
-u_int32_t hamhash3(const void *key, u_int32_t len) {
-  return single<hamhash_rec::Func3, 1>(key, len);
+u_int32_t hamhash_own3(const void *key, u_int32_t len) {
+  return single<hamhash_rec::Func3, hamhash_lib::kFunc3>(key, len);
 }
-u_int32_t hamhash4(const void *key, u_int32_t len) {
-  return single<hamhash_rec::Func4, 2>(key, len);
+u_int32_t hamhash_own4(const void *key, u_int32_t len) {
+  return single<hamhash_rec::Func4, hamhash_lib::kFunc4>(key, len);
 }
 // One multiply, then one xor, for each byte: no regrouping gives the same
 // value, so every path runs this chain.
-u_int32_t hamhash5(const void *key, u_int32_t len) {
+u_int32_t hamhash_own5(const void *key, u_int32_t len) {
   return hamhash_rec::steps5(0, static_cast<const u_int8_t *>(key), len);
 }
 const char *hamhash_path(void) { return hamhash_lib::path().name; }
 
 }  // extern "C"
+
+HAMHASH_ALIAS(u_int32_t hamhash2(const void *, u_int32_t), hamhash_own2);
+HAMHASH_ALIAS(u_int32_t hamhash3(const void *, u_int32_t), hamhash_own3);
+HAMHASH_ALIAS(u_int32_t hamhash4(const void *, u_int32_t), hamhash_own4);
+HAMHASH_ALIAS(u_int32_t hamhash5(const void *, u_int32_t), hamhash_own5);

@@ -21,7 +21,7 @@
 
 #include <array>
 
-#include "dispatch.h"
+#include "paths.h"
 #include "recurrence.h"
 
 namespace hamhash_single {

@@ -33,9 +33,6 @@ inline constexpr Function kFunctions[] = {
     {"__ham_func5", hamhash5, hamhash_update5, hamhash_many5},
 };
 inline constexpr int kNumFunctions = static_cast<int>(std::size(kFunctions));
-// Every function chosen, as stats computes them.
-inline constexpr bool kAllFunctions[] = {true, true, true, true};
-static_assert(std::size(kAllFunctions) == std::size(kFunctions));
 
 // The longest key the 32-bit length can describe, and what is said of one
 // that is longer.
@@ -94,19 +91,6 @@ void StartThreads(const bool *chosen, const Body &body, std::thread *threads, bo
 inline void JoinThreads(std::thread *threads) {
   for (int f = 0; f < kNumFunctions; f++)
     if (threads[f].joinable()) threads[f].join();
-}
-
-// Runs body(f) for each chosen f: each but the first in a thread of its
-// own when parallel, and in the calling thread whatever no thread could be
-// started for.  body must not throw.
-template <typename Body>
-void ForEachChosen(const bool *chosen, bool parallel, const Body &body) {
-  std::thread threads[kNumFunctions];
-  bool own[kNumFunctions] = {};
-  if (parallel) StartThreads(chosen, body, threads, own);
-  for (int f = 0; f < kNumFunctions; f++)
-    if (chosen[f] && !own[f]) body(f);
-  JoinThreads(threads);
 }
 
 }  // namespace hamhash_cli

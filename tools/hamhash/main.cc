@@ -34,7 +34,7 @@ constexpr int kUsageError = 2;
 // What the parsing returns when the command goes on.
 constexpr int kGoOn = -1;
 // Values of long options that have no short letter.
-enum { kVersionOpt = 256, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
+enum { kVersionOpt = 256, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt, kFillOpt, kPlotOpt };
 
 // The options of hashing and checking, and of stats: getopt_long's letters
 // (':' first, so that a missing argument is told from a bad option) and
@@ -53,6 +53,8 @@ constexpr option kHashNames[] = {{"function", required_argument, nullptr, 'f'},
                                  {nullptr, 0, nullptr, 0}};
 constexpr char kStatsLetters[] = ":b:h";
 constexpr option kStatsNames[] = {{"buckets", required_argument, nullptr, 'b'},
+                                  {"fill", required_argument, nullptr, kFillOpt},
+                                  {"plot", required_argument, nullptr, kPlotOpt},
                                   {"json", no_argument, nullptr, kJsonOpt},
                                   {"help", no_argument, nullptr, 'h'},
                                   {nullptr, 0, nullptr, 0}};
@@ -68,6 +70,9 @@ struct Options {
   hamhash_cli::CheckOptions checking{chosen};
   const char *check_only = nullptr;  // the last option given that needs --check
   std::uint32_t buckets = 1024;      // stats
+  bool buckets_given = false;        // stats -b
+  std::uint32_t fill = 0;            // stats --fill; 0: the modulo view
+  const char *plot = nullptr;        // stats --plot
   bool json = false;                 // stats
   std::vector<std::string> operands;
 
@@ -217,6 +222,17 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
   return status;
 }
 
+// A count from least to 16777216, in decimal digits only.
+bool ParseCount(const char *text, unsigned long least, std::uint32_t *count) {
+  char *end = nullptr;
+  errno = 0;
+  const unsigned long n = std::strtoul(text, &end, 10);
+  if (errno != 0 || *text < '0' || *text > '9' || *end != '\0' || n < least || n > (1UL << 24))
+    return false;
+  *count = static_cast<std::uint32_t>(n);
+  return true;
+}
+
 // Sets what option c, as getopt_long returns it, says.  Returns kGoOn, or
 // the exit status when the option ends the command (--help, --version, a
 // bad value).
@@ -251,16 +267,20 @@ int SetOption(int c, Options *o) {
       o->checking.strict = true;
       o->check_only = "--strict";
       return kGoOn;
-    case 'b': {
-      char *end = nullptr;
-      errno = 0;
-      const unsigned long n = std::strtoul(optarg, &end, 10);
-      if (errno != 0 || *optarg < '0' || *optarg > '9' || *end != '\0' || n < 2 || n > (1UL << 24))
+    case 'b':
+      if (!ParseCount(optarg, 2, &o->buckets))
         return Usage("bad bucket count " + hamhash_cli::Quote(optarg, true) +
                      ": give 2 to 16777216");
-      o->buckets = static_cast<std::uint32_t>(n);
+      o->buckets_given = true;
       return kGoOn;
-    }
+    case kFillOpt:
+      if (!ParseCount(optarg, 1, &o->fill))
+        return Usage("bad fill " + hamhash_cli::Quote(optarg, true) +
+                     ": give 1 to 16777216 keys a bucket");
+      return kGoOn;
+    case kPlotOpt:
+      o->plot = optarg;
+      return kGoOn;
     case kJsonOpt:
       o->json = true;
       return kGoOn;
@@ -296,6 +316,9 @@ int Parse(int argc, char **argv, Options *o) {
     return Usage(std::string("the ") + o->check_only +
                  " option is meaningful only when checking values");
   if (o->operands.empty() && o->strings && !o->check) return Usage("-s needs at least one KEY");
+  if (o->buckets_given && o->fill != 0) return Usage("-b and --fill cannot be used together");
+  if (o->plot != nullptr && o->fill == 0) return Usage("--plot needs --fill");
+  if (o->plot != nullptr && *o->plot == '\0') return Usage("--plot needs a file name");
   // With no FILE, standard input.
   if (o->operands.empty()) o->operands.emplace_back("-");
   return kGoOn;
@@ -304,7 +327,7 @@ int Parse(int argc, char **argv, Options *o) {
 int Stats(const Options &o) {
   std::unique_ptr<hamhash_cli::Stats> table;
   try {
-    table = std::make_unique<hamhash_cli::Stats>(o.buckets);
+    table = std::make_unique<hamhash_cli::Stats>(o.buckets, o.fill);
   } catch (const std::bad_alloc &) {
     Complain("not enough memory for " + std::to_string(o.buckets) + " buckets");
     return 1;
@@ -331,9 +354,13 @@ int Stats(const Options &o) {
   });
   hamhash_cli::EndProgress();
   if (full) return 1;
-  const std::vector<hamhash_cli::Spread> spread = stats.Finish();
-  const std::string text = o.json ? FormatJson(stats.keys(), stats.buckets(), spread)
-                                  : FormatTable(stats.keys(), stats.buckets(), spread);
+  const hamhash_cli::Report report = stats.Finish();
+  std::string error;
+  if (o.plot != nullptr && !hamhash_cli::WriteWhole(o.plot, FormatSvg(report), &error)) {
+    Complain(o.plot, "cannot write the plot: " + error);
+    status = 1;
+  }
+  const std::string text = o.json ? FormatJson(report) : FormatTable(report);
   if (!hamhash_cli::Emit(text) || !hamhash_cli::FlushOutput()) status = 1;
   return status;
 }
