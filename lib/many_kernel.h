@@ -306,11 +306,15 @@ void group(std::uintptr_t lo, const void *const *keys, const u_int32_t *lens, u_
 // A key too long for a group goes alone through the single-key call, which
 // takes it faster than a lane's 16 bytes a round: 2-7x on 33-1024-byte
 // keys of func2 .. func4, on every x86-64 path (plain C++'s func4 lanes are
-// a little faster at 33 bytes only).
+// a little faster at 33 bytes only).  On the AVX2 lanes' paths, whose
+// single-key kernels take 17-32 bytes without a loop, from 17 bytes: there a
+// group of two blocks lost to a loop of the single-key call on keys of 1-32
+// bytes (0.80-1.05 with gcc on a Zen 5); on SSE2's lanes it still wins.
 constexpr u_int32_t kSoloFrom = 33;
 
-// Keys of any length, one per lane, 16 bytes a round.
-template <class V, class F>
+// Keys of any length, one per lane, 16 bytes a round; for func2 .. func4,
+// those of solo_from bytes and more alone.
+template <class V, class F, u_int32_t solo_from>
 // NOLINTNEXTLINE(readability-non-const-parameter): written; the check misses it in a template
 void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kKeys = V::kKeys;
@@ -337,7 +341,7 @@ void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *value
     bool fresh = false;
     for (size_t i = 0; i < kKeys; i++) {
       if constexpr (F::kSolo) {
-        while (key[i] == n && next < n && lens[next] >= kSoloFrom) {
+        while (key[i] == n && next < n && lens[next] >= solo_from) {
           values[next] = F::whole(keys[next], lens[next]);
           next++;
         }
@@ -421,19 +425,21 @@ std::uintptr_t joined(const void *const *keys, const u_int32_t *lens, std::uintp
   return lo != 0 && before == address(keys[0]) ? lo : address(keys[0]);
 }
 
-// A group of kKeys keys of at most 32 bytes in one go; false, and nothing
-// done, when a key is longer.  lo is where the keys back to back up to
-// keys[0] begin (0: they are not), before the end of the key before keys[0];
-// it is updated for the next group.
-template <class V, class F>
+// A group of kKeys keys of at most 32 bytes in one go (func2 .. func4: of
+// less than solo_from); false, and nothing done, when a key is longer.  lo is where the keys back
+// to back up to keys[0] begin (0: they are not), before the end of the key before keys[0]; it is
+// updated for the next group.
+template <class V, class F, u_int32_t solo_from>
 HAMHASH_BATCH_INLINE bool short_group(const void *const *keys, const u_int32_t *lens,
                                       u_int32_t *values, std::uintptr_t &lo,
                                       std::uintptr_t before) {
+  static_assert(solo_from == 17 || solo_from == 33, "groups of one or two blocks");
+  constexpr u_int32_t kMost = F::kSolo ? solo_from - 1 : 32;
   u_int32_t longest = 0;
   for (size_t j = 0; j < V::kKeys; j++) {
     longest = lens[j] > longest ? lens[j] : longest;
   }
-  if (longest > 32) {
+  if (longest > kMost) {
     lo = 0;
     return false;
   }
@@ -455,18 +461,18 @@ HAMHASH_BATCH_INLINE bool short_group(const void *const *keys, const u_int32_t *
 // Groups of short keys go whole (VG's lanes); from a group with a longer key
 // on, a few groups go through any_length() on VL's lanes, which take keys of any
 // length.  The last short group is filled up with empty keys.
-template <class VG, class VL, class F>
+template <class VG, class VL, class F, u_int32_t solo_from>
 void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kKeys = VG::kKeys;
   size_t i = 0;
   std::uintptr_t lo = 0;
   while (i + kKeys <= n) {
     const std::uintptr_t before = i == 0 ? 0 : address(keys[i - 1]) + lens[i - 1];
-    if (short_group<VG, F>(keys + i, lens + i, values + i, lo, before)) {
+    if (short_group<VG, F, solo_from>(keys + i, lens + i, values + i, lo, before)) {
       i += kKeys;
     } else {
       const size_t m = n - i < 4 * kKeys ? n - i : 4 * kKeys;
-      any_length<VL, F>(keys + i, lens + i, values + i, m);
+      any_length<VL, F, solo_from>(keys + i, lens + i, values + i, m);
       i += m;
     }
   }
@@ -481,20 +487,21 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
     l[j - i] = lens[j];
   }
   lo = 0;  // the empty keys that fill the group up are not back to back
-  if (short_group<VG, F>(k, l, v, lo, 0)) {
+  if (short_group<VG, F, solo_from>(k, l, v, lo, 0)) {
     for (size_t j = i; j < n; j++) {
       values[j] = v[j - i];
     }
   } else {
-    any_length<VL, F>(keys + i, lens + i, values + i, n - i);
+    any_length<VL, F, solo_from>(keys + i, lens + i, values + i, n - i);
   }
 }
 
 // VG for the groups of short keys, VL for the lanes (fewer lanes there
-// waste less when only a few long keys are left).
-template <class VG, class VL = VG>
+// waste less when only a few long keys are left); solo_from as above.
+template <class VG, class VL = VG, u_int32_t solo_from = kSoloFrom>
 constexpr Kernels kernels() {
-  return {{run<VG, VL, Func2>, run<VG, VL, Func3>, run<VG, VL, Func4>, run<VG, VL, Func5>}};
+  return {{run<VG, VL, Func2, solo_from>, run<VG, VL, Func3, solo_from>,
+           run<VG, VL, Func4, solo_from>, run<VG, VL, Func5, solo_from>}};
 }
 
 }  // namespace

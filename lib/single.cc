@@ -12,23 +12,28 @@
 
 namespace {
 
-// Short keys without a call: for func4 from 8 bytes without a loop, else
-// two bytes a step, whose loop end the processor cannot predict when lengths
-// vary, as in a loop of one's own.
-// The kernel's call apart, reached by a jump: inlined, its frame was set up
-// for every key (gcc 12 pushed registers before the length test), which
-// cost func4 14% on 4-byte keys.
+// The first call picks the path, apart, reached by a jump: inline, gcc
+// kept key and len in saved registers across pick() on every call (and
+// set up that frame before the length test, which cost func4 14% on 4-byte
+// keys).
 template <int f>
-HAMHASH_SINGLE_NOINLINE u_int32_t long_key(const void *key, u_int32_t len) {
+HAMHASH_SINGLE_NOINLINE u_int32_t first_call(const void *key, u_int32_t len) {
   return hamhash_lib::path().single->fn[f](key, len);
 }
 
+// Short keys without a call: for func4 from 8 bytes without a loop, else
+// two bytes a step, whose loop end the processor cannot predict when lengths
+// vary, as in a loop of one's own.  Longer ones jump to the path's kernel.
 template <class F, int f>
 u_int32_t single(const void *key, u_int32_t len) {
   if (len < hamhash_lib::kShort) {
     return F::short_key(static_cast<const u_int8_t *>(key), len);
   }
-  return long_key<f>(key, len);
+  const hamhash_lib::Path *p = hamhash_lib::chosen.load(std::memory_order_acquire);
+  if (p == nullptr) {
+    return first_call<f>(key, len);
+  }
+  return p->single->fn[f](key, len);
 }
 
 }  // namespace

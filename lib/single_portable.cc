@@ -13,6 +13,7 @@ namespace {
 struct Portable {
   static constexpr size_t kWidth = 4;
   static constexpr size_t kBlocks = 2;
+  static constexpr bool kQuads = false;
   struct Reg {
     u_int32_t v[kWidth];
   };

@@ -31,9 +31,13 @@ TEST_F(Single, EmptyKeyMayBeNull) {
   for (const ref::Func &f : ref::kFast) EXPECT_EQ(f.lib(nullptr, 0), 0U) << f.name;
 }
 
+// Past two of the longest rounds (AVX-512's for func4, four bytes a lane:
+// 512 bytes) and a tail: every way a key's length meets the rounds.
+constexpr std::size_t kEveryLength = 1100;
+
 TEST_F(Single, EveryLengthAtEveryAlignment) {
-  const std::vector<unsigned char> bytes = ref::Pattern(600 + 64);
-  for (std::size_t len = 0; len <= 600; len++)
+  const std::vector<unsigned char> bytes = ref::Pattern(kEveryLength + 64);
+  for (std::size_t len = 0; len <= kEveryLength; len++)
     for (std::size_t at = 0; at < 64; at++) ExpectAll(bytes.data() + at, len, "pattern");
 }
 
@@ -41,8 +45,8 @@ TEST_F(Single, EveryLengthAtEveryAlignment) {
 // func2's addend.
 TEST_F(Single, KeysOfOneByteValue) {
   for (const unsigned char c : {0x00, 0xff}) {
-    const std::vector<unsigned char> bytes(4096 + 600, c);
-    for (std::size_t len = 0; len <= 600; len++) ExpectAll(bytes.data(), len, "one value");
+    const std::vector<unsigned char> bytes(4096 + kEveryLength, c);
+    for (std::size_t len = 0; len <= kEveryLength; len++) ExpectAll(bytes.data(), len, "one value");
     ExpectAll(bytes.data(), bytes.size(), "one value");
   }
 }
@@ -66,7 +70,7 @@ TEST_F(Single, ReadsNoByteOutsideTheKey) {
   ASSERT_TRUE(page.ok());
   const std::vector<unsigned char> bytes = ref::Pattern(page.size());
   std::memcpy(page.begin(), bytes.data(), page.size());
-  for (std::size_t len = 0; len <= 600; len++) {
+  for (std::size_t len = 0; len <= kEveryLength; len++) {
     ExpectAll(page.begin(), len, "at the start of the page");
     ExpectAll(page.end() - len, len, "at the end of the page");
   }
