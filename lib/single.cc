@@ -3,6 +3,7 @@
 // that runs everywhere, big-endian hosts included.
 #include <cstring>
 
+#include "func5.h"
 #include "single_kernel.h"
 
 namespace hamhash_single {
@@ -83,10 +84,8 @@ u_int32_t hamhash3(const void *key, u_int32_t len) {
 u_int32_t hamhash4(const void *key, u_int32_t len) {
   return single<hamhash_rec::Func4, 2>(key, len);
 }
-// One multiply, then one xor, for each byte: no regrouping gives the same
-// value, so every path runs this chain.
 u_int32_t hamhash5(const void *key, u_int32_t len) {
-  return hamhash_rec::steps5(0, static_cast<const u_int8_t *>(key), len);
+  return hamhash_func5::update(0, key, len);
 }
 const char *hamhash_path(void) { return hamhash_lib::path().name; }
 

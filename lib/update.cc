@@ -5,8 +5,9 @@
 // h' = m * h + (terms of the byte alone), so len bytes from a start h give
 // m^len * h plus what the same bytes give from 0.  Each update is then the
 // library's single-key kernel on the piece and one power of m, and only
-// m^len * h + ... waits for h, so a chain of pieces overlaps.  Only FNV-0's
-// xor needs a loop of its own.
+// m^len * h + ... waits for h, so a chain of pieces overlaps.  func5's
+// kernels take a running value of their own.
+#include "func5.h"
 #include "recurrence.h"
 
 namespace {
@@ -50,7 +51,7 @@ u_int32_t hamhash_update4(u_int32_t h, const void *data, size_t len) {
 }
 
 u_int32_t hamhash_update5(u_int32_t h, const void *data, size_t len) {
-  return hamhash_rec::steps5(h, static_cast<const u_int8_t *>(data), len);
+  return hamhash_func5::update(h, data, len);
 }
 
 }  // extern "C"

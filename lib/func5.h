@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Inside the library: func5's kernels, which take len bytes at p on from a
+// running value h (func5_kernel.h says how), and the one this process uses.
+#ifndef HAMHASH_LIB_FUNC5_H
+#define HAMHASH_LIB_FUNC5_H
+
+#include <cstddef>
+
+#include "recurrence.h"
+
+// As many.h: CMake adds the vector files where they build.
+#if defined(HAMHASH_SIMD_WIDE) && defined(__GNUC__) && defined(__x86_64__)
+#define HAMHASH_FUNC5_X86 1
+#endif
+
+namespace hamhash_func5 {
+
+using Fn = u_int32_t (*)(u_int32_t h, const u_int8_t *p, size_t len);
+
+#if defined(HAMHASH_FUNC5_X86)
+u_int32_t avx2(u_int32_t h, const u_int8_t *p, size_t len);
+u_int32_t avx2_clmul(u_int32_t h, const u_int8_t *p, size_t len);
+#endif
+
+// A kernel and the length from which it is faster than the chain; a
+// length no key reaches where the chain is all there is.
+struct Kernel {
+  const char *name;
+  Fn fn;
+  size_t from;
+};
+
+// The kernel for this process's path and processor, chosen at the first
+// call.  HAMHASH_NO_CLMUL (set, to anything) leaves out the kernels with
+// carry-less multiplies, so that the others can be tested where the
+// processor has them.
+const Kernel &kernel();
+
+// Short pieces, and paths without a kernel, keep the chain.
+inline u_int32_t update(u_int32_t h, const void *data, size_t len) {
+  const auto *k = static_cast<const u_int8_t *>(data);
+  const Kernel &use = kernel();
+  return len < use.from ? hamhash_rec::steps5(h, k, len) : use.fn(h, k, len);
+}
+
+}  // namespace hamhash_func5
+
+#endif
