@@ -11,9 +11,15 @@ add_custom_command(OUTPUT ${known_answers}
   DEPENDS known_answers.txt known_answers.cmake VERBATIM)
 
 add_executable(hamhash_tests known_answers_test.cc contract_test.cc concurrency_test.cc many_test.cc
-                             single_test.cc update_test.cc ${known_answers})
+                             single_test.cc update_test.cc func5_test.cc ${known_answers})
 target_link_libraries(hamhash_tests PRIVATE hamhash::hamhash_static GTest::gtest_main)
-target_include_directories(hamhash_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/known_answers)
+# func5_test.cc asks the library which of func5's kernels ran.
+target_include_directories(hamhash_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/known_answers
+                                                 ${PROJECT_SOURCE_DIR}/lib)
+# Under valgrind or qemu, the long loops take fewer alignments.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  target_compile_definitions(hamhash_tests PRIVATE HAMHASH_TEST_EMULATED)
+endif()
 gtest_discover_tests(hamhash_tests DISCOVERY_TIMEOUT 60)
 
 # The same suite against the shared library, as callers of the .so see it.
@@ -29,6 +35,13 @@ foreach(path IN LISTS HAMHASH_PATHS)
   gtest_discover_tests(hamhash_tests TEST_PREFIX ${path}.
                        PROPERTIES ENVIRONMENT HAMHASH_PATH=${path} DISCOVERY_TIMEOUT 60)
 endforeach()
+# func5's AVX2 kernel without carry-less multiplies, on processors with
+# them: the widest path takes it then.  (One variable: gtest_discover_tests
+# splits a list of them.)
+if("avx2" IN_LIST HAMHASH_PATHS)
+  gtest_discover_tests(hamhash_tests TEST_PREFIX no-clmul. TEST_FILTER "Func5.*"
+                       PROPERTIES ENVIRONMENT HAMHASH_NO_CLMUL=1 DISCOVERY_TIMEOUT 60)
+endif()
 
 # The 4 GiB key is an mmap of the zero page: POSIX only.
 if(NOT WIN32)
