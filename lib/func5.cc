@@ -17,6 +17,7 @@ const Kernel kChain = {"chain", nullptr, ~size_t{0}};
 #if defined(HAMHASH_FUNC5_X86)
 const Kernel kAvx2 = {"avx2", avx2, 128};
 const Kernel kAvx2Clmul = {"avx2-clmul", avx2_clmul, 128};
+const Kernel kAvx512 = {"avx512", avx512, 128};
 #endif
 
 std::atomic<const Kernel *> chosen{nullptr};
@@ -27,6 +28,10 @@ const Kernel *pick() {
 #if defined(HAMHASH_FUNC5_X86)
   const bool clmul = std::getenv("HAMHASH_NO_CLMUL") == nullptr &&
                      __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("pclmul");
+  if (std::strcmp(path, "avx512") == 0 && clmul && __builtin_cpu_supports("gfni") &&
+      __builtin_cpu_supports("avx512vbmi")) {
+    return &kAvx512;
+  }
   if (std::strcmp(path, "avx512") == 0 || std::strcmp(path, "avx2") == 0) {
     return clmul ? &kAvx2Clmul : &kAvx2;
   }

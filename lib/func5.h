@@ -20,6 +20,7 @@ using Fn = u_int32_t (*)(u_int32_t h, const u_int8_t *p, size_t len);
 #if defined(HAMHASH_FUNC5_X86)
 u_int32_t avx2(u_int32_t h, const u_int8_t *p, size_t len);
 u_int32_t avx2_clmul(u_int32_t h, const u_int8_t *p, size_t len);
+u_int32_t avx512(u_int32_t h, const u_int8_t *p, size_t len);
 #endif
 
 // A kernel and the length from which it is faster than the chain; a

@@ -123,6 +123,18 @@ HAMHASH_FUNC5_INLINE void blocks(const u_int8_t *p, u_int32_t *s, typename V::Ac
   }
 }
 
+// count whole blocks at p, n side by side, then fewer for the rest.
+template <class V, size_t n>
+HAMHASH_FUNC5_INLINE void whole_blocks(const u_int8_t *&p, size_t count, u_int32_t *s,
+                                       typename V::Acc &acc) {
+  for (; count >= n; count -= n, p += n * V::kBits) {
+    blocks<V, n>(p, s, acc);
+  }
+  if constexpr (n > 1) {
+    whole_blocks<V, n / 2>(p, count, s, acc);
+  }
+}
+
 // len bytes at p from the running value h.  Whole blocks, then the rest in
 // a block of its own padded with zero bytes, whose d is 0: the rest's sum
 // is then m^(kBits - rest) times too large, which the inverse of m undoes.
@@ -137,12 +149,7 @@ u_int32_t run(u_int32_t h, const u_int8_t *p, size_t len) {
   u_int32_t r = h * hamhash_rec::power<kMul5>(len);
   typename V::Acc acc = V::start();
   size_t whole = len / kBits;
-  for (; whole >= V::kSide; whole -= V::kSide, p += V::kSide * kBits) {
-    blocks<V, V::kSide>(p, s, acc);
-  }
-  for (; whole != 0; whole--, p += kBits) {
-    blocks<V, 1>(p, s, acc);
-  }
+  whole_blocks<V, V::kSide>(p, whole, s, acc);
   r += V::total(acc) * hamhash_rec::power<kMul5>(rest);
   if (rest != 0) {
     alignas(64) u_int8_t last[kBits] = {};

@@ -34,6 +34,8 @@ bool Has(const char *feature) {
   __builtin_cpu_init();
   if (std::strcmp(feature, "vpclmulqdq") == 0) return __builtin_cpu_supports("vpclmulqdq");
   if (std::strcmp(feature, "pclmul") == 0) return __builtin_cpu_supports("pclmul");
+  if (std::strcmp(feature, "gfni") == 0) return __builtin_cpu_supports("gfni");
+  if (std::strcmp(feature, "avx512vbmi") == 0) return __builtin_cpu_supports("avx512vbmi");
 #endif
   static_cast<void>(feature);
   return false;
@@ -45,6 +47,7 @@ std::string Expected() {
   if (path != "avx2" && path != "avx512") return "chain";
   const bool clmul =
       std::getenv("HAMHASH_NO_CLMUL") == nullptr && Has("vpclmulqdq") && Has("pclmul");
+  if (path == "avx512" && clmul && Has("gfni") && Has("avx512vbmi")) return "avx512";
   return clmul ? "avx2-clmul" : "avx2";
 }
 
