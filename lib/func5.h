@@ -23,12 +23,15 @@ u_int32_t avx2_clmul(u_int32_t h, const u_int8_t *p, size_t len);
 u_int32_t avx512(u_int32_t h, const u_int8_t *p, size_t len);
 #endif
 
-// A kernel and the length from which it is faster than the chain; a
-// length no key reaches where the chain is all there is.
+// A kernel, the length from which it is faster than the chain, and the
+// length from which the batch call takes a key alone through it rather
+// than in a lane beside others; lengths no key reaches where the chain is
+// all there is.
 struct Kernel {
   const char *name;
   Fn fn;
   size_t from;
+  u_int32_t alone;
 };
 
 // The kernel for this process's path and processor, chosen at the first
@@ -37,12 +40,18 @@ struct Kernel {
 // processor has them.
 const Kernel &kernel();
 
+// Internal linkage, as in recurrence.h: the batch kernels' files include
+// this with their own instruction sets.
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
+
 // Short pieces, and paths without a kernel, keep the chain.
 inline u_int32_t update(u_int32_t h, const void *data, size_t len) {
   const auto *k = static_cast<const u_int8_t *>(data);
   const Kernel &use = kernel();
   return len < use.from ? hamhash_rec::steps5(h, k, len) : use.fn(h, k, len);
 }
+
+}  // namespace
 
 }  // namespace hamhash_func5
 

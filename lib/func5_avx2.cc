@@ -46,7 +46,7 @@ alignas(32) constexpr Flips kFlips = flips();
 template <bool kClmul>
 struct Avx2 {
   static constexpr size_t kBits = 256;
-  static constexpr size_t kSide = 8;  // blocks side by side
+  static constexpr size_t kSide = 4;  // blocks side by side
   using Reg = __m256i;
   struct Acc {
     __m256i lo, hi;  // the sums by the weights' low and high halves

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "func5.h"
 #include "many.h"
 #include "recurrence.h"
 
@@ -112,12 +113,18 @@ constexpr Starts func2_starts() {
 
 constexpr Starts kStarts2 = func2_starts();
 
+// A key too long for a group goes alone through the single-key call, which
+// takes it faster than a lane's 16 bytes a round: 2-7x on 33-1024-byte
+// keys of func2 .. func4, on every x86-64 path (plain C++'s func4 lanes are
+// a little faster at 33 bytes only).
+constexpr u_int32_t kSoloFrom = 33;
+
 // The four steps on a vector of running values h and one byte c per lane;
 // start(pad) is the lane's start in front of pad zero bytes, power(n) the
 // multiplier to the n-th power (for __ham_func2); resume(h, p, len)
-// finishes a key alone from its running value; whole(k, len) hashes a long
-// key on its own, where kSolo says that is faster than a lane (not func5's
-// one chain).  StartResume holds what the four share: resume() is the
+// finishes a key alone from its running value; whole(k, len) hashes a key
+// on its own, from the length alone() where that is faster than a lane
+// (func5's from its kernel's, if any).  StartResume holds what the four share: resume() is the
 // function's own update call, whole() its single-key call, and a lane
 // starts from 0, which zero bytes in front leave at 0, or, given a table of
 // starts (__ham_func2's), from the table's entry.
@@ -134,7 +141,7 @@ struct StartResume {
   }
   static u_int32_t power(u_int32_t n) { return starts->power[n]; }
   static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return update(h, p, len); }
-  static constexpr bool kSolo = solo;
+  static u_int32_t alone() { return solo ? kSoloFrom : hamhash_func5::kernel().alone; }
   static u_int32_t whole(const void *k, u_int32_t len) { return single(k, len); }
 };
 
@@ -302,12 +309,6 @@ void group(std::uintptr_t lo, const void *const *keys, const u_int32_t *lens, u_
   V::storeu(values, h);
 }
 
-// A key too long for a group goes alone through the single-key call, which
-// takes it faster than a lane's 16 bytes a round: 2-7x on 33-1024-byte
-// keys of func2 .. func4, on every x86-64 path (plain C++'s func4 lanes are
-// a little faster at 33 bytes only).
-constexpr u_int32_t kSoloFrom = 33;
-
 // Keys of any length, one per lane, 16 bytes a round.
 template <class V, class F>
 // NOLINTNEXTLINE(readability-non-const-parameter): written; the check misses it in a template
@@ -328,6 +329,7 @@ void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *value
   for (size_t &k : key) {
     k = n;
   }
+  const u_int32_t alone = F::alone();
   Reg h = V::splat(0);
   size_t next = 0;
   size_t busy = 0;
@@ -335,11 +337,9 @@ void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *value
     u_int32_t longest = 0;
     bool fresh = false;
     for (size_t i = 0; i < kKeys; i++) {
-      if constexpr (F::kSolo) {
-        while (key[i] == n && next < n && lens[next] >= kSoloFrom) {
-          values[next] = F::whole(keys[next], lens[next]);
-          next++;
-        }
+      while (key[i] == n && next < n && lens[next] >= alone) {
+        values[next] = F::whole(keys[next], lens[next]);
+        next++;
       }
       if (key[i] != n) {
         rows[i] = V::load(at[i]);
