@@ -71,6 +71,10 @@ struct Avx512 {
     __m512i lo, hi;  // the sums by the weights' low and high halves
   };
 
+  // The zero-masked forms, with every lane: gcc 12 takes the others'
+  // undefined vector for an uninitialised one and warns.
+  static constexpr __mmask64 kAll = ~__mmask64{0};
+
   static Reg zero() { return _mm512_setzero_si512(); }
   static Reg xor_(Reg a, Reg b) { return _mm512_xor_si512(a, b); }
   static Reg and_(Reg a, Reg b) { return _mm512_and_si512(a, b); }
@@ -89,8 +93,8 @@ struct Avx512 {
     Reg a[8];
     Reg b[8];
     for (int i = 0; i < 8; i += 2) {
-      a[i] = _mm512_unpacklo_epi64(r[i], r[i + 1]);
-      a[i + 1] = _mm512_unpackhi_epi64(r[i], r[i + 1]);
+      a[i] = _mm512_maskz_unpacklo_epi64(0xff, r[i], r[i + 1]);
+      a[i + 1] = _mm512_maskz_unpackhi_epi64(0xff, r[i], r[i + 1]);
     }
     // 128-bit lanes 0 and 2 of each of two registers; 1 and 3.
     const Reg even = _mm512_setr_epi64(0, 1, 4, 5, 8, 9, 12, 13);
@@ -110,8 +114,8 @@ struct Avx512 {
   // Level k of byte j at bit j of l[k].
   HAMHASH_FUNC5_INLINE static void planes(const u_int8_t *p, Reg *l) {
     for (int r = 0; r < 8; r++) {
-      const Reg x = _mm512_permutexvar_epi8(bytes(kReversed), _mm512_loadu_si512(p + 64 * r));
-      l[r] = _mm512_permutexvar_epi8(bytes(kGathered), affine(x));
+      const Reg x = _mm512_maskz_permutexvar_epi8(kAll, bytes(kReversed), _mm512_loadu_si512(p + 64 * r));
+      l[r] = _mm512_maskz_permutexvar_epi8(kAll, bytes(kGathered), affine(x));
     }
     words8x8(l);
   }
@@ -120,7 +124,7 @@ struct Avx512 {
   // each 64-bit word, then each word flipped by the parity of those before.
   HAMHASH_FUNC5_INLINE static Reg prefix(Reg x, u_int32_t &s) {
     const Reg ones = _mm512_set1_epi64(-1);
-    x = _mm512_unpacklo_epi64(_mm512_clmulepi64_epi128(x, ones, 0x00),
+    x = _mm512_maskz_unpacklo_epi64(0xff, _mm512_clmulepi64_epi128(x, ones, 0x00),
                               _mm512_clmulepi64_epi128(x, ones, 0x01));
     const u_int32_t parity = _mm512_test_epi64_mask(x, _mm512_set1_epi64(INT64_MIN));
     u_int32_t v = parity << 1 | s;
@@ -144,12 +148,12 @@ struct Avx512 {
     words8x8(l);
     const Reg pm = _mm512_set1_epi16(static_cast<short>(0xff01));
     for (int r = 0; r < 8; r++) {
-      const Reg x = affine(_mm512_permutexvar_epi8(bytes(kScatteredReversed), l[r]));
+      const Reg x = affine(_mm512_maskz_permutexvar_epi8(kAll, bytes(kScatteredReversed), l[r]));
       const Reg c = _mm512_loadu_si512(p + 64 * r);
       const Reg a = and_(x, c);
-      const Reg b = _mm512_andnot_si512(x, c);
-      const Reg d[2] = {_mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), pm),
-                        _mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), pm)};
+      const Reg b = _mm512_maskz_andnot_epi64(0xff, x, c);
+      const Reg d[2] = {_mm512_maskz_maddubs_epi16(~0U, _mm512_maskz_unpacklo_epi8(kAll, a, b), pm),
+                        _mm512_maskz_maddubs_epi16(~0U, _mm512_maskz_unpackhi_epi8(kAll, a, b), pm)};
       for (int h = 0; h < 2; h++) {
         const int at = 64 * r + 32 * h;
         acc.lo = _mm512_add_epi32(acc.lo,
@@ -160,8 +164,13 @@ struct Avx512 {
     }
   }
   static u_int32_t total(const Acc &acc) {
-    return static_cast<u_int32_t>(
-        _mm512_reduce_add_epi32(_mm512_add_epi32(acc.lo, _mm512_slli_epi32(acc.hi, 16))));
+    const Reg t = _mm512_add_epi32(acc.lo, _mm512_maskz_slli_epi32(0xffff, acc.hi, 16));
+    const __m256i h = _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xf, t, 0),
+                                       _mm512_maskz_extracti64x4_epi64(0xf, t, 1));
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<u_int32_t>(_mm_cvtsi128_si32(s));
   }
 };
 
