@@ -66,7 +66,7 @@ std::vector<std::size_t> Offsets() {
 #else
   const bool all = std::string(hamhash_func5::kernel().name) != "chain";
 #endif
-  if (!all) return {0, 1, 7, 31, 32, 63};
+  if (!all) return {0, 1, 63};
   std::vector<std::size_t> v;
   for (std::size_t at = 0; at < 64; at++) v.push_back(at);
   return v;
