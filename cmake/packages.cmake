@@ -59,6 +59,7 @@ paged key/data store's hash access method, whose files hold their values.
 This package holds the headers (C and C++), the static library, the CMake
 package, the pkg-config file and the manual pages.")
 
+# Its libxxhash0 dependency (stats' reference row) comes from shlibdeps.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME hamhash)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 # A command: any architecture's serves a package that depends on it.

@@ -7,6 +7,7 @@
  *   hamhash2() .. 5()         the four functions at the processor's speed
  *   hamhash_path()            the instruction set those calls run on
  *   hamhash_many()            many keys at once
+ *   hamhash_many2() .. 5()    many keys at once, of one function each
  *   hamhash_update2() .. 5()  a key in pieces
  *
  * Each gives exactly the values of __ham_func2 .. __ham_func5; none keeps
@@ -72,6 +73,21 @@ HAMHASH_API const char *hamhash_path(void);
  */
 HAMHASH_API void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_int32_t *lens,
                               u_int32_t *values, size_t n);
+
+/*
+ * hamhash_manyN(keys, lens, values, n) is hamhash_many(__ham_funcN, keys,
+ * lens, values, n), with the same arrays and contract, told which function
+ * instead of being handed one: the batch kernels run in any program, however
+ * it was built and linked.
+ */
+HAMHASH_API void hamhash_many2(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+                               size_t n);
+HAMHASH_API void hamhash_many3(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+                               size_t n);
+HAMHASH_API void hamhash_many4(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+                               size_t n);
+HAMHASH_API void hamhash_many5(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+                               size_t n);
 
 /*
  * Continues __ham_funcN's recurrence from the running value h over len more

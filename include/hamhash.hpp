@@ -6,6 +6,7 @@
  *   hamhash::func2(p, len) .. hamhash::func5(p, len)
  *   hamhash::hash2 .. hamhash::hash5             hashers for the unordered containers
  *   hamhash::many(fn, keys, values)              many keys at once (hamhash_many)
+ *   hamhash::many2(keys, values) .. many5        of one function (hamhash_many2 .. 5)
  *   hamhash::update2(h, piece) .. hamhash::update5(h, piece)   a key in pieces
  *   hamhash::update2(h, p, len) .. hamhash::update5(h, p, len)
  *
@@ -45,6 +46,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "hamhash.h"
 
@@ -140,15 +142,15 @@ constexpr bool lends_bytes = std::is_lvalue_reference_v<Key> ||
 
 // hamhash_many over keys whose bytes stay put, 64 at a time from the stack;
 // zeroed, as compilers cannot see that the call reads only the n set.
-template <class Keys, class Out>
-void many_lent(ham_hash_fn fn, const Keys &keys, Out out) {
+template <class Batch, class Keys, class Out>
+void many_lent(Batch batch, const Keys &keys, Out out) {
   constexpr std::size_t kChunk = 64;
   std::array<const void *, kChunk> data{};
   std::array<u_int32_t, kChunk> lens{};
   std::array<u_int32_t, kChunk> chunk;
   std::size_t n = 0;
   const auto flush = [&] {
-    hamhash_many(fn, data.data(), lens.data(), chunk.data(), n);
+    batch(data.data(), lens.data(), chunk.data(), n);
     for (std::size_t i = 0; i < n; i++, ++out) {
       *out = chunk[i];
     }
@@ -200,32 +202,62 @@ using hash3 = detail::hasher<func3>;
 using hash4 = detail::hasher<func4>;
 using hash5 = detail::hasher<func5>;
 
-// Many keys at once: values[i] = fn(keys[i]) for every key, through
-// hamhash_many (hamhash.h), fastest for __ham_func2 .. __ham_func5 and
-// hamhash2 .. hamhash5.  keys is a range (read twice) of anything that
-// converts to std::string_view, values a range of std::uint32_t with room
-// for as many.  A range that makes each key as it goes (a view yielding
-// std::string temporaries, say) is hashed one key at a time, while each
-// key lives.  Throws std::length_error, before any value is written, for a
-// key longer than 4294967295 bytes or fewer values than keys.
-template <class Keys, class Values>
-void many(ham_hash_fn fn, const Keys &keys, Values &&values) {
+namespace detail {
+
+// values[i] = one(keys[i]) through batch, a call of hamhash_many's shape.
+template <class Batch, class Keys, class Values>
+void many_of(Batch batch, ham_hash_fn one, const Keys &keys, Values &&values) {
   if (std::size(values) < std::size(keys)) {
-    detail::length_error("hamhash: fewer values than keys");
+    length_error("hamhash: fewer values than keys");
   }
   for (const auto &key : keys) {
-    detail::checked_length(std::string_view(key).size());
+    checked_length(std::string_view(key).size());
   }
-  if constexpr (detail::lends_bytes<decltype(*std::begin(keys))>) {
-    detail::many_lent(fn, keys, std::begin(values));
+  if constexpr (lends_bytes<decltype(*std::begin(keys))>) {
+    many_lent(batch, keys, std::begin(values));
   } else {
     auto out = std::begin(values);
     for (const auto &key : keys) {
       const std::string_view k(key);
-      *out = fn(k.data(), static_cast<u_int32_t>(k.size()));
+      *out = one(k.data(), static_cast<u_int32_t>(k.size()));
       ++out;
     }
   }
+}
+
+}  // namespace detail
+
+// Many keys at once: values[i] = fn(keys[i]) for every key, through
+// hamhash_many (hamhash.h), fastest for __ham_func2 .. __ham_func5 and
+// hamhash2 .. hamhash5; manyN(keys, values) is many(__ham_funcN, keys,
+// values) through hamhash_manyN, fast in every program.  keys is a range
+// (read twice) of anything that converts to std::string_view, values a
+// range of std::uint32_t with room for as many.  A range that makes each
+// key as it goes (a view yielding std::string temporaries, say) is hashed
+// one key at a time, while each key lives.  Throws std::length_error,
+// before any value is written, for a key longer than 4294967295 bytes or
+// fewer values than keys.
+template <class Keys, class Values>
+void many(ham_hash_fn fn, const Keys &keys, Values &&values) {
+  const auto batch = [fn](const void *const *k, const u_int32_t *lens, u_int32_t *out,
+                          std::size_t n) { hamhash_many(fn, k, lens, out, n); };
+  detail::many_of(batch, fn, keys, std::forward<Values>(values));
+}
+template <class Keys, class Values>
+void many2(const Keys &keys, Values &&values) {
+  detail::many_of(hamhash_many2, hamhash2, keys, std::forward<Values>(values));
+}
+template <class Keys, class Values>
+void many3(const Keys &keys, Values &&values) {
+  detail::many_of(hamhash_many3, hamhash3, keys, std::forward<Values>(values));
+}
+template <class Keys, class Values>
+void many4(const Keys &keys, Values &&values) {
+  detail::many_of(hamhash_many4, hamhash4, keys, std::forward<Values>(values));
+}
+template <class Keys, class Values>
+void many5(const Keys &keys, Values &&values) {
+  detail::many_of(hamhash_many5, hamhash5, keys, std::forward<Values>(values));
 }
 
 // A key in pieces (hamhash.h): updateN(h, piece) continues funcN from the

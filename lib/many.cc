@@ -101,16 +101,46 @@ namespace {
 // Fewer keys than this fill too few lanes to pay for putting them there.
 constexpr size_t kFewest = 4;
 
+// The library's own single calls, for batches too small for the lanes.
+const ham_hash_fn kOne[4] = {hamhash2, hamhash3, hamhash4, hamhash5};
+
+void batch(int f, const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+  if (n < kFewest) {
+    for (size_t i = 0; i < n; i++) {
+      values[i] = kOne[f](keys[i], lens[i]);
+    }
+    return;
+  }
+  hamhash_lib::path().many->kernel[f](keys, lens, values, n);
+}
+
 }  // namespace
 
-extern "C" void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_int32_t *lens,
-                             u_int32_t *values, size_t n) {
+extern "C" {
+
+void hamhash_many(ham_hash_fn fn, const void *const *keys, const u_int32_t *lens,
+                  u_int32_t *values, size_t n) {
   const int f = n >= kFewest ? hamhash_lib::recognise(fn) : -1;
   if (f >= 0) {
-    hamhash_lib::path().many->kernel[f](keys, lens, values, n);
+    batch(f, keys, lens, values, n);
     return;
   }
   for (size_t i = 0; i < n; i++) {
     values[i] = fn(keys[i], lens[i]);
   }
 }
+
+void hamhash_many2(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+  batch(0, keys, lens, values, n);
+}
+void hamhash_many3(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+  batch(1, keys, lens, values, n);
+}
+void hamhash_many4(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+  batch(2, keys, lens, values, n);
+}
+void hamhash_many5(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
+  batch(3, keys, lens, values, n);
+}
+
+}  // extern "C"

@@ -31,7 +31,8 @@ foreach(line IN LISTS lines)
 endforeach()
 list(SORT found)
 set(want __ham_func2 __ham_func3 __ham_func4 __ham_func5 hamhash2 hamhash3 hamhash4 hamhash5
-         hamhash_many hamhash_path hamhash_update2
+         hamhash_many hamhash_many2 hamhash_many3 hamhash_many4 hamhash_many5
+         hamhash_path hamhash_update2
          hamhash_update3 hamhash_update4 hamhash_update5 hamhash_version)
 if(NOT found STREQUAL want)
   message(FATAL_ERROR "exported: ${found}\nwanted:   ${want}")

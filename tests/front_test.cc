@@ -121,25 +121,43 @@ TEST(Front, KeyLongerThan4GiBMinus1Throws) {
 }
 #endif
 
+// hamhash::many(kFronts[f].lib, ...) (one false) or hamhash::many2 .. 5.
+template <class Keys, class Values>
+void ManyOf(std::size_t f, bool one, const Keys &keys, Values &&values) {
+  if (!one) return hamhash::many(kFronts[f].lib, keys, values);
+  switch (f) {
+    case 0: return hamhash::many2(keys, values);
+    case 1: return hamhash::many3(keys, values);
+    case 2: return hamhash::many4(keys, values);
+    default: return hamhash::many5(keys, values);
+  }
+}
+
 // Over any range of keys that make a string_view, into any range of values;
 // more keys than one chunk of the call, and lengths from 0 to 600.
 TEST(Front, ManyGivesEachKeysValue) {
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < 700; i++)
     keys.push_back(std::string(i * 7 % 601, static_cast<char>('a' + i % 26)));
-  for (const Front &f : kFronts) {
-    std::vector<std::uint32_t> values(keys.size() + 1, 0xdeadbeefU);
-    hamhash::many(f.lib, keys, values);
-    for (std::size_t i = 0; i < keys.size(); i++)
-      ASSERT_EQ(values[i], f.key(keys[i])) << f.name << ", key " << i;
-    EXPECT_EQ(values.back(), 0xdeadbeefU) << f.name << ": a value past the keys' written";
+  for (std::size_t f = 0; f < std::size(kFronts); f++) {
+    for (const bool one : {false, true}) {
+      const char *name = one ? "manyN" : kFronts[f].name;
+      std::vector<std::uint32_t> values(keys.size() + 1, 0xdeadbeefU);
+      ManyOf(f, one, keys, values);
+      for (std::size_t i = 0; i < keys.size(); i++)
+        ASSERT_EQ(values[i], kFronts[f].key(keys[i])) << name << f + 2 << ", key " << i;
+      EXPECT_EQ(values.back(), 0xdeadbeefU) << name << f + 2 << ": a value past the keys' written";
+    }
   }
   const std::array<std::string_view, 3> views = {"", "abc", "abcdefghi"};
-  std::array<std::uint32_t, 3> out{};
-  hamhash::many(__ham_func5, views, out);
-  EXPECT_EQ(out, (std::array<std::uint32_t, 3>{0, 0x84f09160U, 0x7d510181U}));
-  std::uint32_t two[2];
-  EXPECT_THROW(hamhash::many(__ham_func5, views, two), std::length_error);
+  const std::array<std::uint32_t, 3> want = {0, 0x84f09160U, 0x7d510181U};
+  for (const bool one : {false, true}) {
+    std::array<std::uint32_t, 3> out{};
+    ManyOf(3, one, views, out);
+    EXPECT_EQ(out, want);
+    std::uint32_t two[2];
+    EXPECT_THROW(ManyOf(3, one, views, two), std::length_error);
+  }
 }
 
 // A range that makes each key as it is read, as std::views::transform does
@@ -175,16 +193,19 @@ TEST(Front, ManyOverKeysMadeAsTheRangeGoes) {
   const auto copies = Made(keys, [](const std::string &s) { return s; });
   const auto views = Made(keys, [](const std::string &s) { return std::string_view(s); });
   const auto pointers = Made(keys, [](const std::string &s) { return s.c_str(); });
-  for (const Front &f : kFronts) {
+  for (std::size_t f = 0; f < std::size(kFronts); f++) {
     std::vector<std::uint32_t> want;
-    for (const std::string &k : keys) want.push_back(f.key(k));
-    std::vector<std::uint32_t> got(keys.size());
-    hamhash::many(f.lib, copies, got);
-    EXPECT_EQ(got, want) << f.name << " over std::string values";
-    hamhash::many(f.lib, views, got);
-    EXPECT_EQ(got, want) << f.name << " over std::string_view values";
-    hamhash::many(f.lib, pointers, got);
-    EXPECT_EQ(got, want) << f.name << " over C strings";
+    for (const std::string &k : keys) want.push_back(kFronts[f].key(k));
+    for (const bool one : {false, true}) {
+      const std::string name = (one ? "manyN " : "many ") + std::string(kFronts[f].name);
+      std::vector<std::uint32_t> got(keys.size());
+      ManyOf(f, one, copies, got);
+      EXPECT_EQ(got, want) << name << " over std::string values";
+      ManyOf(f, one, views, got);
+      EXPECT_EQ(got, want) << name << " over std::string_view values";
+      ManyOf(f, one, pointers, got);
+      EXPECT_EQ(got, want) << name << " over C strings";
+    }
   }
 }
 

@@ -66,6 +66,9 @@ if(HAMHASH_BUILD_TOOLS)
   add_executable(hamhash_input_test tool/input_test.cc)
   target_link_libraries(hamhash_input_test PRIVATE hamhash-tool GTest::gtest_main)
   gtest_discover_tests(hamhash_input_test DISCOVERY_TIMEOUT 60)
+  add_executable(hamhash_stats_test tool/stats_test.cc)
+  target_link_libraries(hamhash_stats_test PRIVATE hamhash-tool GTest::gtest_main)
+  gtest_discover_tests(hamhash_stats_test DISCOVERY_TIMEOUT 60)
 endif()
 
 # The version call, through the shared library as programs call it.

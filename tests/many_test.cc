@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// hamhash_many gives each key the single call's value, whatever the batch:
+// hamhash_many and hamhash_many2 .. 5 give each key the single call's
+// value, whatever the batch:
 // every length and alignment, mixed and long keys, keys flush against pages
 // with no access, and functions other than the four.  CTest runs this suite
 // (and ManyConcurrency, in concurrency_test.cc) once on each path that
@@ -27,20 +28,30 @@ struct Batch {
   }
 };
 
-// Every function, by either of its names, over the batch, each value
-// against the reference, and the word after the last value untouched.
-void ExpectReference(const Batch &b, const char *what) {
+// The values of one batch call against the reference, and the word after
+// the last value untouched.
+template <class Call>
+void ExpectBatch(const Batch &b, const char *what, const char *name, Call call,
+                 std::uint32_t (*reference)(const unsigned char *, std::size_t)) {
   const std::size_t n = b.keys.size();
+  std::vector<u_int32_t> values(n + 1, 0xdeadbeefU);
+  call(b.keys.data(), b.lens.data(), values.data(), n);
+  for (std::size_t i = 0; i < n; i++)
+    ASSERT_EQ(values[i], reference(static_cast<const unsigned char *>(b.keys[i]), b.lens[i]))
+        << name << ", " << what << ": key " << i << " of " << n << ", length " << b.lens[i];
+  EXPECT_EQ(values[n], 0xdeadbeefU) << name << ", " << what << ": written past the end";
+}
+
+// Every function, by either of its names and by its own batch call.
+void ExpectReference(const Batch &b, const char *what) {
   std::vector<ref::Func> funcs(std::begin(ref::kFuncs), std::end(ref::kFuncs));
   funcs.insert(funcs.end(), std::begin(ref::kFast), std::end(ref::kFast));
   for (const ref::Func &f : funcs) {
-    std::vector<u_int32_t> values(n + 1, 0xdeadbeefU);
-    hamhash_many(f.lib, b.keys.data(), b.lens.data(), values.data(), n);
-    for (std::size_t i = 0; i < n; i++)
-      ASSERT_EQ(values[i], f.reference(static_cast<const unsigned char *>(b.keys[i]), b.lens[i]))
-          << f.name << ", " << what << ": key " << i << " of " << n << ", length " << b.lens[i];
-    EXPECT_EQ(values[n], 0xdeadbeefU) << f.name << ", " << what << ": written past the end";
+    const auto call = [&f](const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+                           std::size_t n) { hamhash_many(f.lib, keys, lens, values, n); };
+    ExpectBatch(b, what, f.name, call, f.reference);
   }
+  for (const ref::Many &m : ref::kMany) ExpectBatch(b, what, m.name, m.lib, m.reference);
 }
 
 std::vector<unsigned char> Random(std::size_t n, std::mt19937 &rng) {
@@ -97,6 +108,7 @@ TEST(Many, NullKeyOfLengthZero) {
   b.add(abc, 26);
   ExpectReference(b, "null keys");
   hamhash_many(__ham_func2, nullptr, nullptr, nullptr, 0);  // n 0 touches no array
+  for (const ref::Many &m : ref::kMany) m.lib(nullptr, nullptr, nullptr, 0);
 }
 
 #if defined(HAMHASH_TEST_GUARD_PAGES)

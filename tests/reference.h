@@ -2,7 +2,8 @@
 // The definition of each hash as the plainest per-byte loop in product form,
 // written apart from the library so that no test checks the library against
 // itself.  kFuncs pairs every library function with its reference, kFast
-// every hamhashN, and kUpdates every incremental call of hamhash.h.
+// every hamhashN, kUpdates every incremental call of hamhash.h and kMany
+// every batch call of one function.
 #ifndef HAMHASH_TESTS_REFERENCE_H
 #define HAMHASH_TESTS_REFERENCE_H
 
@@ -70,6 +71,19 @@ inline constexpr Update kUpdates[] = {
     {"hamhash_update3", hamhash_update3, func3},
     {"hamhash_update4", hamhash_update4, func4},
     {"hamhash_update5", hamhash_update5, func5},
+};
+
+struct Many {
+  const char *name;
+  void (*lib)(const void *const *, const u_int32_t *, u_int32_t *, size_t);
+  std::uint32_t (*reference)(const unsigned char *, std::size_t);
+};
+
+inline constexpr Many kMany[] = {
+    {"hamhash_many2", hamhash_many2, func2},
+    {"hamhash_many3", hamhash_many3, func3},
+    {"hamhash_many4", hamhash_many4, func4},
+    {"hamhash_many5", hamhash_many5, func5},
 };
 
 }  // namespace ref

@@ -15,6 +15,8 @@ import subprocess
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ET
+from fractions import Fraction
 
 HAMHASH = shlex.split(os.environ.get("HAMHASH", "hamhash"))
 EMULATED = len(HAMHASH) > 1
@@ -50,6 +52,84 @@ def func5(b):
 
 
 FUNCS = [func2, func3, func4, func5]
+
+
+def rotl(x, r):
+    return ((x << r) | (x >> (32 - r))) & M
+
+
+def xxh32(b, seed=0):
+    """XXH32 as its authors define it: four lanes over 16-byte stripes,
+    then the words and bytes left, then the avalanche."""
+    p1, p2, p3, p4, p5 = 0x9E3779B1, 0x85EBCA77, 0xC2B2AE3D, 0x27D4EB2F, 0x165667B1
+    word = lambda i: int.from_bytes(b[i:i + 4], "little")
+    i, n = 0, len(b)
+    if n >= 16:
+        lanes = [(seed + p1 + p2) & M, (seed + p2) & M, seed, (seed - p1) & M]
+        while i + 16 <= n:
+            lanes = [rotl((v + word(i + 4 * k) * p2) & M, 13) * p1 & M for k, v in enumerate(lanes)]
+            i += 16
+        h = (rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18)) & M
+    else:
+        h = (seed + p5) & M
+    h = (h + n) & M
+    while i + 4 <= n:
+        h = rotl((h + word(i) * p3) & M, 17) * p4 & M
+        i += 4
+    for c in b[i:]:
+        h = rotl((h + c * p5) & M, 11) * p1 & M
+    h = (h ^ (h >> 15)) * p2 & M
+    h = (h ^ (h >> 13)) * p3 & M
+    return h ^ (h >> 16)
+
+
+def grown_table(values, fill):
+    """The buckets of a linear hashing table that starts with 2 buckets and
+    splits the next one, in order, whenever it holds more than fill keys a
+    bucket: each key is placed as it comes, and split buckets' keys moved."""
+    buckets, level, split = [[], []], 1, 0
+    place = lambda h: h % 2 ** (level + 1) if h % 2 ** level < split else h % 2 ** level
+    for count, h in enumerate(values, 1):
+        buckets[place(h)].append(h)
+        while count > fill * len(buckets):
+            old, buckets[split] = buckets[split], []
+            buckets.append([])
+            split += 1
+            for x in old:
+                buckets[place(x)].append(x)
+            if split == 2 ** level:
+                level, split = level + 1, 0
+    return buckets
+
+
+def chances(keys, fill):
+    """Each bucket's share of uniform 32-bit values on the grown table, by
+    listing where every residue of the table's mask goes."""
+    buckets = max(2, -(-keys // fill))
+    k = max(1, (buckets - 1).bit_length())
+    share = [Fraction(0)] * buckets
+    for r in range(2 ** k):
+        b = r if r < buckets else r & (2 ** (k - 1) - 1)
+        share[b] += Fraction(1, 2 ** k)
+    return share
+
+
+def ideal_overflow(keys, fill):
+    """The expected overflow of uniform values, exactly, from the binomials."""
+    total = Fraction(0)
+    for p in chances(keys, fill):
+        total += sum((j - fill) * math.comb(keys, j) * p ** j * (1 - p) ** (keys - j)
+                     for j in range(fill + 1, keys + 1))
+    return total
+
+
+def table_figures(values, fill):
+    loads = [len(b) for b in grown_table(values, fill)]
+    return {"buckets": len(loads), "empty_buckets": loads.count(0), "max_load": max(loads),
+            "overflow": sum(max(0, x - fill) for x in loads)}, loads
+
+
+REFERENCE = os.environ.get("HAMHASH_XXH32", "ON") == "ON"
 KNOWN_ANSWERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "known_answers.txt")
 
 
@@ -151,7 +231,7 @@ class Examples(Case):
                 self.assertRun(args, out, stdin=stdin)
 
     def test_help_and_version(self):
-        self.assertRun(["--version"], "hamhash 1.2.0\n")
+        self.assertRun(["--version"], "hamhash 1.3.0\n")
         r = run("--help")
         self.assertEqual(r.returncode, 0)
         for word in [b"--function", b"--decimal", b"--string", b"--lines", b"stats", b"--json",
@@ -320,7 +400,12 @@ class Errors(Case):
                      ["-f", "", "-s", "a"], ["-f", "2,x", "-s", "a"], ["-f", "23", "-s", "a"],
                      ["-s"], ["-s", "-l", "a"], ["stats", "-b", "0"], ["stats", "-b", "1"],
                      ["stats", "-b", "x"], ["stats", "-b", "-5"], ["stats", "-b", "16777217"],
-                     ["stats", "-b", "99999999999999999999"], ["stats", "--bogus"]):
+                     ["stats", "-b", "99999999999999999999"], ["stats", "--bogus"],
+                     ["stats", "--fill", "0"], ["stats", "--fill", "-1"], ["stats", "--fill", "x"],
+                     ["stats", "--fill", "8k"], ["stats", "--fill", ""],
+                     ["stats", "--fill", "16777217"], ["stats", "--fill", "99999999999999999999"],
+                     ["stats", "--fill", "8", "-b", "64"], ["stats", "-b", "64", "--fill=8"],
+                     ["stats", "--plot", "p.svg"], ["stats", "--fill", "8", "--plot", ""]):
             with self.subTest(args=args):
                 r = self.assertRun(args, "", status=2, err=b"Try 'hamhash --help'")
                 self.assertTrue(r.stderr.startswith(b"hamhash: "), r.stderr)
@@ -748,6 +833,187 @@ class Stats(Case):
         for g in got["functions"]:
             self.assertEqual((g["distinct"], g["empty_buckets"], g["chi2_per_df"]), (0, 1024, None))
 
+class Fill(Case):
+    def stats(self, keys, fill, *extra):
+        r = run("stats", "--fill", str(fill), "--json", *extra,
+                stdin=b"".join(k + b"\n" for k in keys))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return json.loads(r.stdout)
+
+    def test_the_table_as_it_grows(self):
+        # Keys placed one at a time in a table that splits as it fills: the
+        # figures of every function, and of the reference, match.
+        rng = random.Random(5)
+        funcs = FUNCS + ([xxh32] if REFERENCE else [])
+        for fill in (1, 2, 3, 8):
+            for n in sorted({0, 1, fill, fill + 1, 15 * fill, 16 * fill, 17 * fill, 31, 32, 33,
+                             64 * fill - 1, 64 * fill, 64 * fill + 1}):
+                keys = [b"w%d" % rng.randrange(10 ** 9) for _ in range(n)]
+                with self.subTest(fill=fill, keys=n):
+                    got = self.stats(keys, fill)
+                    self.assertEqual((got["keys"], got["fill"]), (n, fill))
+                    self.assertEqual(len(got["functions"]), len(funcs))
+                    for f, g in zip(funcs, got["functions"]):
+                        want, _ = table_figures([f(k) for k in keys], fill)
+                        self.assertEqual({k: g[k] for k in want}, want, g["name"])
+                        self.assertEqual(got["buckets"], want["buckets"])
+                        self.assertEqual(g["distinct"], len({f(k) for k in keys}))
+
+    def test_overflow_of_chosen_buckets(self):
+        # One byte is its own value under func3, func4 and func5.  12 keys at
+        # 2 a bucket: 6 buckets under masks 7 and 3; bucket 0 takes values
+        # 0 mod 8, bucket 2 takes 2 and 6 mod 8, and 5 takes 5 mod 8.
+        chosen = [0, 8, 16, 24, 32, 2, 6, 14, 22, 5, 13, 21]
+        keys = [bytes([c]) for c in chosen]
+        got = self.stats(keys, 2)
+        self.assertEqual(got["buckets"], 6)
+        ideal = ideal_overflow(12, 2)
+        for g in got["functions"][1:4]:
+            # Loads 5, 0, 4, 0, 0, 3: 3 + 2 + 1 past the share of 2.
+            self.assertEqual((g["overflow"], g["max_load"], g["empty_buckets"]), (6, 5, 3))
+            self.assertEqual(g["buckets"], 6)
+        for g in got["functions"]:
+            self.assertTrue(math.isclose(g["ideal_overflow"], ideal, rel_tol=1e-12),
+                            (g["ideal_overflow"], float(ideal)))
+            self.assertTrue(math.isclose(g["overflow_ratio"], g["overflow"] / ideal, rel_tol=1e-5))
+        # func2 adds a constant to the byte, the same pattern moved: all four
+        # tie on overflow and fullest bucket, and the lowest number wins.
+        self.assertEqual(got["functions"][0]["overflow"], 6)
+        self.assertEqual(got["verdict"]["function"], "__ham_func2")
+
+    def test_ideal_overflow_is_exact(self):
+        # Against exact binomials, on tables of both kinds of bucket, on
+        # none (all keys fit), and on powers of two.
+        for keys, fill in ((0, 4), (3, 4), (4, 4), (5, 4), (37, 4), (64, 4), (65, 1), (200, 8),
+                           (100, 50), (129, 2)):
+            with self.subTest(keys=keys, fill=fill):
+                got = self.stats([b"%d" % i for i in range(keys)], fill)
+                want = ideal_overflow(keys, fill)
+                for g in got["functions"]:
+                    self.assertTrue(math.isclose(g["ideal_overflow"], want, rel_tol=1e-12,
+                                                 abs_tol=1e-12), (g["ideal_overflow"], float(want)))
+
+    def test_json_and_verdict(self):
+        keys = [b"user:%d" % i for i in range(1, 3001)]
+        got = self.stats(keys, 8)
+        names = ["__ham_func%d" % i for i in range(2, 6)] + (["xxh32"] if REFERENCE else [])
+        self.assertEqual([g["name"] for g in got["functions"]], names)
+        self.assertEqual(got["reference"], "xxh32" if REFERENCE else None)
+        self.assertEqual([g["reference"] for g in got["functions"]], [n == "xxh32" for n in names])
+        for g in got["functions"]:
+            self.assertEqual(set(g), {"name", "reference", "buckets", "distinct", "collisions",
+                                      "expected_collisions", "empty_buckets", "max_load",
+                                      "overflow", "ideal_overflow", "overflow_ratio",
+                                      "ns_per_key"})
+        four = got["functions"][:4]
+        best = min(range(4), key=lambda i: (four[i]["overflow"], four[i]["max_load"], i))
+        self.assertEqual(got["verdict"]["function"], names[best])
+        line = got["verdict"]["line"]
+        m = re.fullmatch(r"fewest overflow keys: (\S+) \(([0-9.]+)x ideal\); (\S+) ([0-9.]+)x, "
+                         r"(\S+) ([0-9.]+)x, (\S+) ([0-9.]+)x", line)
+        self.assertTrue(m, line)
+        said = dict(zip(m.groups()[::2], map(float, m.groups()[1::2])))
+        self.assertEqual(sorted(said), names[:4])
+        self.assertEqual(m[1], names[best])
+        for g in four:
+            self.assertLessEqual(abs(said[g["name"]] - g["overflow_ratio"]),
+                                 0.005 if g["overflow_ratio"] < 2 else 0.05, line)
+        # The table says the same, with the reference marked.
+        text = run("stats", "--fill", "8", stdin=b"".join(k + b"\n" for k in keys)).stdout.decode()
+        self.assertIn("3000 keys, 8 a bucket: 375 buckets", text)
+        self.assertIn("\n" + line + "\n", text)
+        self.assertEqual("xxh32 (ref) " in text, REFERENCE)
+        self.assertEqual("no reference row" in text, not REFERENCE)
+
+    def test_xxh32(self):
+        if not REFERENCE:
+            self.skipTest("this hamhash was built without libxxhash: no reference row")
+        # The Python XXH32 on its published answers, then the command's row
+        # against it on keys of every length class (under 4, under 16, more).
+        self.assertEqual([xxh32(k) for k in (b"", b"a", b"abc")],
+                         [0x02CC5D05, 0x550D7456, 0x32D153FF])
+        rng = random.Random(3)
+        keys = [bytes(rng.randrange(256) for _ in range(rng.choice([0, 1, 3, 4, 7, 15, 16, 17,
+                                                                     31, 32, 33, 100])))
+                .replace(b"\n", b"") for _ in range(4000)]
+        got = self.stats(keys, 3)["functions"][4]
+        want, _ = table_figures([xxh32(k) for k in keys], 3)
+        self.assertEqual({k: got[k] for k in want}, want)
+        self.assertEqual(got["distinct"], len({xxh32(k) for k in keys}))
+
+    def test_plot(self):
+        rng = random.Random(9)
+        keys = [b"k%d" % rng.randrange(10 ** 6) for _ in range(2000)] + [b"same"] * 150
+        path = os.path.join(self.dir.name, "plot.svg")
+        got = self.stats(keys, 4, "--plot", path)
+        self.assertEqual(os.listdir(self.dir.name), ["plot.svg"])  # no temporary left
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o666 & ~self.umask())
+        root = ET.parse(path).getroot()
+        ns = "{http://www.w3.org/2000/svg}"
+        self.assertEqual(root.tag, ns + "svg")
+        self.assertFalse([e for e in root.iter() if e.tag in (ns + "script", ns + "image")])
+        self.assertFalse([e for e in root.iter() if any("href" in a for a in e.attrib)])
+        self.assertIn(got["verdict"]["line"], "".join(root.itertext()))
+        panels = [g for g in root.iter(ns + "g") if g.get("class") == "panel"]
+        funcs = FUNCS + ([xxh32] if REFERENCE else [])
+        self.assertEqual([p.get("data-name") for p in panels], [g["name"] for g in got["functions"]])
+        for f, g, panel in zip(funcs, got["functions"], panels):
+            _, loads = table_figures([f(k) for k in keys], 4)
+            bars = [e for e in panel.iter(ns + "rect") if e.get("class") == "bar"]
+            spans = [tuple(map(int, b.get("data-loads").split("-"))) for b in bars]
+            counts = [int(b.get("data-buckets")) for b in bars]
+            # Adjacent spans of one width from load 0, covering every load.
+            self.assertEqual(spans[0][0], 0)
+            for (a, b), nxt in zip(spans, spans[1:]):
+                self.assertEqual(nxt[0], b + 1)
+            self.assertGreaterEqual(spans[-1][1], max(loads))
+            self.assertEqual(counts, [sum(a <= x <= b for x in loads) for a, b in spans])
+            # Heights in proportion to the counts.
+            heights = [float(b.get("height")) for b in bars]
+            scale = max(heights) / max(counts)
+            for c, h in zip(counts, heights):
+                self.assertAlmostEqual(h, c * scale, delta=0.02)
+            text = "".join(panel.itertext())
+            self.assertIn("load", text)
+            self.assertIn("buckets", text)
+            self.assertIn("%d overflow keys" % g["overflow"], text)
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_plot_past_a_file_size_limit(self):
+        # A failed write, not SIGXFSZ, and the temporary removed.
+        out = os.path.join(self.dir.name, "limited.svg")
+        r = subprocess.run(["prlimit", "--fsize=1000"] + HAMHASH +
+                           ["stats", "--fill", "2", "--plot", out],
+                           input=b"k\n" * 5000, capture_output=True)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"cannot write the plot: File too large", r.stderr)
+        self.assertEqual(os.listdir(self.dir.name), [])
+
+    def umask(self):
+        mask = os.umask(0)
+        os.umask(mask)
+        return mask
+
+    def test_plot_that_cannot_be_written(self):
+        keys = b"a\nb\nc\n"
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        for path, why in ((os.path.join(self.dir.name, "none", "p.svg"), "No such file"),
+                          (self.dir.name, "not a regular file"), (fifo, "not a regular file")):
+            with self.subTest(path=path):
+                before = sorted(os.listdir(self.dir.name))
+                r = run("stats", "--fill", "2", "--plot", path, stdin=keys)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"cannot write the plot: " + why.encode(), r.stderr)
+                self.assertIn(b"fewest overflow keys", r.stdout)  # the figures still come
+                self.assertEqual(sorted(os.listdir(self.dir.name)), before)
+        # A file there already is replaced whole.
+        path = self.file("old.svg", b"x" * 100000)
+        self.assertEqual(run("stats", "--fill", "2", "--plot", path, stdin=keys).returncode, 0)
+        with open(path, "rb") as f:
+            self.assertTrue(f.read().rstrip().endswith(b"</svg>"))
+
+
 class Messages(Case):
     def test_option_errors_name_the_option_as_typed(self):
         try_help = "Try 'hamhash --help' for more information.\n"
@@ -771,6 +1037,10 @@ class Messages(Case):
             (["--a\x1b[2Jb"], "unrecognized option '--a'$'\\033''[2Jb'"),
             (["-f", "6\n", "-s", "a"], "bad function list '6'$'\\n': give 2, 3, 4, 5, a comma list of them, or all"),
             (["stats", "-b", "x\ry"], "bad bucket count 'x'$'\\r''y': give 2 to 16777216"),
+            (["stats", "--fill", "0"], "bad fill '0': give 1 to 16777216 keys a bucket"),
+            (["stats", "--fill", "16777217"], "bad fill '16777217': give 1 to 16777216 keys a bucket"),
+            (["stats", "--fill", "8", "-b", "9"], "-b and --fill cannot be used together"),
+            (["stats", "--plot", "p.svg"], "--plot needs --fill"),
             (["--quiet", "-s", "a"], "the --quiet option is meaningful only when checking values"),
             (["-c", "-l"], "-c and -l cannot be used together"),
         ]:

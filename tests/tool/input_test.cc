@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "../reference.h"
+#include "buffer.h"
 #include "functions.h"
+#include "ring.h"
 
 namespace {
 
@@ -145,30 +148,51 @@ TEST_F(Input, WholeKeyFromTheOffset) {
   }
 }
 
-// Keys from a pipe, read and hashed in pieces of 1 MiB, sixteen at most
-// ahead of the slowest function: lengths around the pieces and past the
-// sixteenth, written in writes that do not match them, with every function
-// (each in a thread of its own) and with one alone.
-TEST_F(Input, WholeKeyFromAPipe) {
-  const std::size_t piece = 1 << 20;
-  std::string content(17 * piece + 12345, '\0');
-  for (std::size_t i = 0; i < content.size(); i++) content[i] = static_cast<char>(i * 131 + i / 4099);
-  for (std::size_t len : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 2 * piece,
-                          16 * piece, content.size()}) {
-    for (int only : {-1, 2}) {
-      SCOPED_TRACE(testing::Message() << len << " bytes, function " << only);
-      int p[2];
-      ASSERT_EQ(pipe(p), 0);
-      std::thread writer([&] {
-        for (std::size_t at = 0; at < len; at += 65543)
-          ASSERT_GT(write(p[1], content.data() + at, std::min<std::size_t>(65543, len - at)), 0);
-        close(p[1]);
-      });
-      ExpectValues(p[0], content.substr(0, len), only);
-      writer.join();
-      close(p[0]);
+// Keys from a file and from a pipe, read ahead of the functions in pieces,
+// a ring's worth at most ahead of the slowest: lengths around the pieces
+// and past the ring, written in writes that do not match them, with every
+// function (each in a thread of its own) and with func2 or func5 alone
+// (run under TSan too); then on one core, as taskset -c N runs it, where
+// each piece is hashed as soon as it is read.
+using InputConcurrency = Input;
+TEST_F(InputConcurrency, WholeKeyReadAhead) {
+  const std::size_t piece = hamhash_cli::Ring::kPiece;
+  const std::size_t ring = hamhash_cli::Ring::kSlots * piece;
+  std::string content(ring + piece + 12345, '\0');
+  for (std::size_t i = 0; i < content.size(); i++)
+    content[i] = static_cast<char>(i * 131 + i / 4099);
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  for (bool one_core : {false, true}) {
+    if (one_core) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(sched_getcpu(), &one);
+      ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    for (std::size_t len : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 2 * piece,
+                            ring, content.size()}) {
+      for (int only : {-1, 0, 3}) {
+        SCOPED_TRACE(testing::Message()
+                     << len << " bytes, function " << only << ", one core " << one_core);
+        const std::string key = content.substr(0, len);
+        const int fd = Open(key);
+        ExpectValues(fd, key, only);
+        close(fd);
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        std::thread writer([&] {
+          for (std::size_t at = 0; at < len; at += 65543)
+            ASSERT_GT(write(p[1], content.data() + at, std::min<std::size_t>(65543, len - at)), 0);
+          close(p[1]);
+        });
+        ExpectValues(p[0], key, only);
+        writer.join();
+        close(p[0]);
+      }
     }
   }
+  EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST_F(Input, LinesOfAFileThatShrinks) {
@@ -187,6 +211,20 @@ TEST_F(Input, LinesOfAFileThatShrinks) {
   EXPECT_EQ(error, "file changed while being read");
   EXPECT_GT(lines, 0U);
   close(fd);
+}
+
+// Whatever its size, a buffer starts on a page (read(2) into one that does
+// not is slower on some processors), and a larger one keeps what was asked.
+TEST(Buffer, StartsOnAPageAndKeepsItsBytes) {
+  hamhash_cli::Buffer buf;
+  std::size_t kept = 0;
+  for (std::size_t size : {1, 17, 4096, 1 << 20, 3 << 20}) {
+    ASSERT_TRUE(buf.Resize(size, kept));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buf.data()) % hamhash_cli::Buffer::kAlign, 0U);
+    for (std::size_t i = 0; i < kept; i++) ASSERT_EQ(buf.data()[i], static_cast<char>(i % 251));
+    for (std::size_t i = 0; i < size; i++) buf.data()[i] = static_cast<char>(i % 251);
+    kept = size;
+  }
 }
 
 }  // namespace

@@ -20,20 +20,19 @@ struct Function {
   const char *name;  // the library's name, as stats and --json print it
   ham_hash_fn fn;
   std::uint32_t (*update)(std::uint32_t h, const void *data, std::size_t len);  // fn in pieces
+  void (*many)(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+               std::size_t n);  // fn over each of n keys
 };
 
 // The library's fast calls, with __ham_funcN's values: every value the
 // command prints or checks, single keys and batches, comes from here.
 inline constexpr Function kFunctions[] = {
-    {"__ham_func2", hamhash2, hamhash_update2},
-    {"__ham_func3", hamhash3, hamhash_update3},
-    {"__ham_func4", hamhash4, hamhash_update4},
-    {"__ham_func5", hamhash5, hamhash_update5},
+    {"__ham_func2", hamhash2, hamhash_update2, hamhash_many2},
+    {"__ham_func3", hamhash3, hamhash_update3, hamhash_many3},
+    {"__ham_func4", hamhash4, hamhash_update4, hamhash_many4},
+    {"__ham_func5", hamhash5, hamhash_update5, hamhash_many5},
 };
 inline constexpr int kNumFunctions = static_cast<int>(std::size(kFunctions));
-// Every function chosen, as stats computes them.
-inline constexpr bool kAllFunctions[] = {true, true, true, true};
-static_assert(std::size(kAllFunctions) == std::size(kFunctions));
 
 // The longest key the 32-bit length can describe, and what is said of one
 // that is longer.
@@ -51,7 +50,7 @@ inline void Values(std::string_view key, const bool *chosen, std::uint32_t *valu
   for (int f = 0; f < kNumFunctions; f++) values[f] = chosen[f] ? Hash(kFunctions[f], key) : 0;
 }
 
-// A batch of keys as hamhash_many takes them; every key at most kMaxKey
+// A batch of keys as hamhash_manyN takes them; every key at most kMaxKey
 // bytes long.
 struct Keys {
   std::vector<const void *> data;
@@ -68,28 +67,30 @@ struct Keys {
 
   // values[i] = f over key i, for each of the keys.
   void Hash(const Function &f, std::uint32_t *values) const {
-    hamhash_many(f.fn, data.data(), lens.data(), values, data.size());
+    f.many(data.data(), lens.data(), values, data.size());
   }
 };
 
-// Runs body(f) for each chosen f: each but the first in a thread of its
-// own when parallel, and in the calling thread whatever no thread could be
-// started for.  body must not throw.
+// Starts body(f) in a thread of its own for each chosen f but the first;
+// own[f] says which started (none when out of threads or memory).  body
+// must not throw, and must outlive the threads.
 template <typename Body>
-void ForEachChosen(const bool *chosen, bool parallel, const Body &body) {
-  std::thread threads[kNumFunctions];
+void StartThreads(const bool *chosen, const Body &body, std::thread *threads, bool *own) {
   bool first = true;
   for (int f = 0; f < kNumFunctions; f++) {
-    if (!chosen[f] || std::exchange(first, false) || !parallel) continue;
+    own[f] = false;
+    if (!chosen[f] || std::exchange(first, false)) continue;
     try {
       threads[f] = std::thread([&body, f] { body(f); });
-    } catch (const std::exception &) {  // out of threads or memory: run it below
+      own[f] = true;
+    } catch (const std::exception &) {  // the caller runs it
     }
   }
+}
+
+inline void JoinThreads(std::thread *threads) {
   for (int f = 0; f < kNumFunctions; f++)
-    if (chosen[f] && !threads[f].joinable()) body(f);
-  for (std::thread &t : threads)
-    if (t.joinable()) t.join();
+    if (threads[f].joinable()) threads[f].join();
 }
 
 }  // namespace hamhash_cli

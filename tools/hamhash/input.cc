@@ -2,24 +2,22 @@
 #include "input.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <stdexcept>
 #include <thread>
 #include <utility>
 
+#include "buffer.h"
 #include "functions.h"
+#include "ring.h"
 
 namespace hamhash_cli {
 
@@ -27,11 +25,6 @@ namespace {
 
 constexpr std::size_t kBatchLines = 1 << 16;
 constexpr std::size_t kBuffer = 1 << 20;
-// A whole key is read in pieces this long, small enough to stay in a
-// core's cache from the read to the hash, and (when the chosen functions
-// hash it side by side) this many pieces at most ahead of the slowest.
-constexpr std::size_t kPiece = 1 << 20;
-constexpr std::size_t kSlots = 16;
 // What is said when a key fits the 32-bit length but not this host's memory.
 constexpr const char *kNoRoom = "too long to hold in memory";
 constexpr const char *kChanged = "file changed while being read";
@@ -39,38 +32,21 @@ constexpr const char *kNoMemory = "not enough memory";
 
 std::string Reason(int err) { return std::strerror(err); }
 
-// Reads from fd into buf until size bytes are in or the input ends: the
-// count read, or -1 with the reason in *err.
-std::int64_t Fill(int fd, char *buf, std::size_t size, int *err) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = read(fd, buf + got, size - got);
-    if (n == 0) break;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = errno;
-      return -1;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(got);
-}
-
 // How many bytes, up to limit, lie from fd's offset to the next "\n" or the
 // end, read ahead without moving the offset; -1 with *error on a read error.
-std::int64_t RestOfLine(int fd, std::uint64_t limit, std::string *buf, std::string *error) {
+std::int64_t RestOfLine(int fd, std::uint64_t limit, const Buffer &buf, std::string *error) {
   const off_t at = lseek(fd, 0, SEEK_CUR);
   std::uint64_t len = 0;
   while (len < limit) {
-    const ssize_t n = pread(fd, &(*buf)[0], buf->size(), at + static_cast<off_t>(len));
+    const ssize_t n = pread(fd, buf.data(), buf.size(), at + static_cast<off_t>(len));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *error = Reason(errno);
       return -1;
     }
-    const void *nl = std::memchr(buf->data(), '\n', static_cast<std::size_t>(n));
+    const void *nl = std::memchr(buf.data(), '\n', static_cast<std::size_t>(n));
     if (nl != nullptr)
-      return static_cast<std::int64_t>(len) + (static_cast<const char *>(nl) - buf->data());
+      return static_cast<std::int64_t>(len) + (static_cast<const char *>(nl) - buf.data());
     if (n == 0) break;
     len += static_cast<std::uint64_t>(n);
   }
@@ -135,6 +111,63 @@ void CloseInput(int fd) {
   if (fd != STDIN_FILENO) close(fd);
 }
 
+namespace {
+
+// Whether this process may run on more than one processor (taskset, a
+// cgroup's cpuset).
+bool ManyCores() {
+#ifdef CPU_COUNT
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
+#endif
+  return std::thread::hardware_concurrency() > 1;
+}
+
+// The consumer that this thread is, beside one per function.
+constexpr int kCaller = kNumFunctions;
+static_assert(kCaller < Ring::kMaxConsumers);
+
+// Reads the rest of the input into ring on a thread of its own, and hashes
+// it with each chosen function, each but the first in a thread of its own
+// too, so that the copy from the page cache, or func5's chain, bounds the
+// time.  This thread hashes with the functions no thread could be started
+// for, and reads too if the reader could not be started.  Returns the
+// bytes read, as Ring::Read.
+std::int64_t ReadAhead(int fd, Ring *ring, const bool *chosen, std::uint32_t *values, int *err) {
+  for (int f = 0; f < kNumFunctions; f++)
+    if (chosen[f]) ring->Join(f);
+  std::thread threads[kNumFunctions];
+  bool own[kNumFunctions];
+  const auto hash = [&](int f) {
+    ring->Take(f, [&, f](const char *piece, std::size_t len) {
+      values[f] = kFunctions[f].update(values[f], piece, len);
+    });
+  };
+  StartThreads(chosen, hash, threads, own);
+  const Ring::Use rest = [&](const char *piece, std::size_t len) {
+    for (int f = 0; f < kNumFunctions; f++)
+      if (chosen[f] && !own[f]) values[f] = kFunctions[f].update(values[f], piece, len);
+  };
+  for (int f = 0; f < kNumFunctions; f++)
+    if (chosen[f] && !own[f]) ring->Leave(f);
+  ring->Join(kCaller);
+  std::int64_t total = -1;
+  std::thread reader;
+  try {
+    reader = std::thread(
+        [&] { total = ring->Read(fd, kMaxKey, err, [](const char *, std::size_t) {}); });
+    ring->Take(kCaller, rest);
+    reader.join();
+  } catch (const std::exception &) {  // out of threads or memory: read here
+    ring->Leave(kCaller);
+    total = ring->Read(fd, kMaxKey, err, rest);
+  }
+  JoinThreads(threads);
+  return total;
+}
+
+}  // namespace
+
 bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *error) {
   // A regular file's size at the start: a file that will not fit in a key
   // is refused before it is read, and one that shrinks while it is read is
@@ -148,202 +181,192 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
   }
   // The slots, kept from one key to the next: the ring, or where memory
   // is too short for it (ulimit -v) one slot, hashed in turn by each function.
-  static std::size_t ring = kSlots;
-  static const std::unique_ptr<char[]> buf = [] {
-    char *p = new (std::nothrow) char[kSlots * kPiece];
-    if (p == nullptr) ring = 1;
-    return std::unique_ptr<char[]>(p != nullptr ? p : new (std::nothrow) char[kPiece]);
-  }();
-  if (buf == nullptr) {
+  static Buffer slots;
+  if (slots.size() == 0 && !slots.Resize(Ring::kSlots * Ring::kPiece) &&
+      !slots.Resize(Ring::kPiece)) {
     *error = kNoMemory;
     return false;
   }
   std::fill(values, values + kNumFunctions, 0);
-
-  // This thread reads the pieces and hashes them with the first chosen
-  // function; each other one hashes them in a thread of its own, so that
-  // func5's chain bounds the time of all four, and pieces are read ahead
-  // of the slowest into a ring of slots.  With no thread, one slot is read
-  // and hashed in turn, and stays in the cache between the two.
-  std::mutex m;
-  std::condition_variable changed;
-  std::uint64_t read = 0;                    // pieces in the ring so far
-  bool end = false;                          // no piece comes after them
-  std::uint64_t hashed[kNumFunctions] = {};  // pieces each thread has hashed
-  std::size_t lens[kSlots] = {};
-  bool own[kNumFunctions] = {};  // hashed in a thread of its own
-  std::thread threads[kNumFunctions];
   int err = 0;
-  std::int64_t n = Fill(fd, &buf[0], kPiece, &err);
-  // Threads only for a key longer than a piece: most files are shorter.
-  bool first = true;
-  for (int f = 0; f < kNumFunctions && n == static_cast<std::int64_t>(kPiece) && ring > 1; f++) {
-    if (!chosen[f] || std::exchange(first, false)) continue;
-    try {
-      threads[f] = std::thread([&, f] {
-        for (std::uint64_t i = 0;; i++) {
-          std::unique_lock<std::mutex> lock(m);
-          changed.wait(lock, [&] { return read > i || end; });
-          if (read <= i) return;
-          lock.unlock();
-          values[f] = kFunctions[f].update(values[f], &buf[i % kSlots * kPiece], lens[i % kSlots]);
-          lock.lock();
-          hashed[f] = i + 1;
-          changed.notify_all();
-        }
-      });
-      own[f] = true;
-    } catch (const std::exception &) {  // out of threads or memory: hashed below
-    }
+  const std::int64_t first = Fill(fd, slots.data(), Ring::kPiece, &err);
+  // Another thread only for a key longer than a piece: most files are
+  // shorter.  On one core, each piece is hashed by each function in turn
+  // as soon as it is read, while it is in the cache, and read into the
+  // same slot again.
+  const bool ahead = first == static_cast<std::int64_t>(Ring::kPiece) &&
+                     slots.size() > Ring::kPiece && ManyCores();
+  Ring ring(slots.data(), ahead ? slots.size() / Ring::kPiece : 1, first);
+  const std::int64_t total =
+      ahead ? ReadAhead(fd, &ring, chosen, values, &err)
+            : ring.Read(fd, kMaxKey, &err, [&](const char *piece, std::size_t len) {
+                for (int f = 0; f < kNumFunctions; f++)
+                  if (chosen[f]) values[f] = kFunctions[f].update(values[f], piece, len);
+              });
+  if (total < 0) {
+    *error = Reason(err);
+  } else if (static_cast<std::uint64_t>(total) > kMaxKey) {
+    *error = kTooLong;
+  } else if (regular && Shrank(fd, st.st_size)) {
+    *error = kChanged;
+  } else {
+    return true;
   }
-  const std::uint64_t slots = std::count(own, own + kNumFunctions, true) > 0 ? kSlots : 1;
+  return false;
+}
 
-  std::uint64_t total = 0;
-  for (std::uint64_t i = 0;; i++) {
-    char *piece = &buf[static_cast<std::size_t>(i % slots) * kPiece];
-    if (i > 0) {
-      // The slot is free once every thread has hashed what it last held.
-      std::unique_lock<std::mutex> lock(m);
-      changed.wait(lock, [&] {
-        for (int f = 0; f < kNumFunctions; f++)
-          if (own[f] && hashed[f] + slots <= i) return false;
-        return true;
-      });
-      lock.unlock();
-      n = Fill(fd, piece, kPiece, &err);
-    }
-    total += static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0));
-    if (n <= 0 || total > kMaxKey) break;
-    const auto len = static_cast<std::size_t>(n);
-    lens[i % slots] = len;
-    for (int f = 0; f < kNumFunctions; f++)
-      if (chosen[f] && !own[f]) values[f] = kFunctions[f].update(values[f], piece, len);
-    std::lock_guard<std::mutex> lock(m);
-    read = i + 1;
-    changed.notify_all();
-    // A piece that is not full ends the input: a terminal is not read past
-    // its end of file.
-    if (len < kPiece) break;
+namespace {
+
+// ReadLines' state: the buffer, which holds the line being read and the
+// lines after it that are in.
+class LineReader {
+ public:
+  using OnBatch = std::function<bool(const std::vector<std::string_view> &)>;
+  using OnSkipped = std::function<void(std::uint64_t line, const char *why)>;
+
+  LineReader(int fd, const OnBatch &on_batch, const OnSkipped &on_skipped, std::string *error)
+      : fd_(fd), on_batch_(on_batch), on_skipped_(on_skipped), error_(error) {}
+
+  bool Run();
+
+ private:
+  bool MakeRoom();
+  bool FitsAKey(bool *fits);
+  bool Skip(const char *why);
+  bool Scan(std::size_t from, bool at_end);
+
+  const int fd_;
+  const OnBatch &on_batch_;
+  const OnSkipped &on_skipped_;
+  std::string *const error_;
+  struct stat st_ {};
+  bool regular_ = false;
+  std::vector<std::string_view> batch_;
+  Buffer buf_;
+  std::uint64_t line_no_ = 0;
+  std::size_t start_ = 0;  // where the line being read starts in buf_
+  std::size_t used_ = 0;   // bytes in buf_
+  bool skipping_ = false;  // the line being read is too long to be a key
+};
+
+bool LineReader::Run() {
+  regular_ = fstat(fd_, &st_) == 0 && S_ISREG(st_.st_mode);
+  try {
+    batch_.reserve(kBatchLines);
+  } catch (const std::exception &) {
+    *error_ = kNoMemory;
+    return false;
   }
-  {
-    std::lock_guard<std::mutex> lock(m);
-    end = true;
-    changed.notify_all();
+  if (!buf_.Resize(kBuffer)) {
+    *error_ = kNoMemory;
+    return false;
   }
-  for (std::thread &t : threads)
-    if (t.joinable()) t.join();
-  if (n < 0 || total > kMaxKey || (regular && Shrank(fd, st.st_size))) {
+  for (;;) {
+    if (used_ == buf_.size() && !MakeRoom()) return false;
+    const std::size_t from = used_;  // [start_, from) holds no "\n"
+    const ssize_t n = read(fd_, buf_.data() + used_, buf_.size() - used_);
     if (n < 0) {
-      *error = Reason(err);
-    } else {
-      *error = total > kMaxKey ? kTooLong : kChanged;
+      if (errno == EINTR) continue;
+      *error_ = Reason(errno);
+      return false;
     }
+    used_ += static_cast<std::size_t>(n);
+    if (!Scan(from, n == 0)) return true;
+    if (skipping_) start_ = used_ = 0;
+    if (n == 0) break;
+  }
+  if (regular_ && Shrank(fd_, st_.st_size)) {
+    *error_ = kChanged;
     return false;
   }
   return true;
 }
 
+// Room past the bytes in the buffer: the line being read moved to its
+// start, or a larger buffer for it, or the line passed over when it cannot
+// be a key.  False, with *error_, on a read error or with no memory left.
+bool LineReader::MakeRoom() {
+  if (start_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + start_, used_ - start_);
+    used_ -= start_;
+    start_ = 0;
+    return true;
+  }
+  bool fits = used_ <= kMaxKey;
+  if (fits && !FitsAKey(&fits)) return false;
+  if (!fits) return Skip(kTooLong);
+  const std::uint64_t want = std::min<std::uint64_t>(2 * std::uint64_t{buf_.size()}, kMaxKey + 1);
+  // On 32-bit hosts a key may be longer than memory can be.
+  if (want > SIZE_MAX || !buf_.Resize(static_cast<std::size_t>(want), used_)) return Skip(kNoRoom);
+  return true;
+}
+
+// *fits: whether the line that fills the buffer can be a key.  A regular
+// file large enough to hold a line too long for one has the line measured
+// first, rather than 4 GiB of it held; a line that is too long is then
+// passed over.  False, with *error_, on a read error.
+bool LineReader::FitsAKey(bool *fits) {
+  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  if (!regular_ || at < 0 ||
+      used_ + static_cast<std::uint64_t>(std::max<off_t>(st_.st_size - at, 0)) <= kMaxKey)
+    return true;
+  Buffer chunk;
+  if (!chunk.Resize(kBuffer)) {
+    *error_ = kNoMemory;
+    return false;
+  }
+  const std::int64_t rest = RestOfLine(fd_, kMaxKey + 1 - used_, chunk, error_);
+  if (rest < 0) return false;
+  *fits = used_ + static_cast<std::uint64_t>(rest) <= kMaxKey;
+  if (!*fits) lseek(fd_, rest, SEEK_CUR);
+  return true;
+}
+
+// Passes over the line being read, and gives back the memory that held
+// it: the buffer is freed before the usual one is taken again.
+bool LineReader::Skip(const char *why) {
+  on_skipped_(++line_no_, why);
+  skipping_ = true;
+  start_ = used_ = 0;
+  buf_.Free();
+  if (buf_.Resize(kBuffer)) return true;
+  *error_ = kNoMemory;
+  return false;
+}
+
+// Hands on the lines that end in [from, used_) (and the last one, at the
+// input's end), at most a batch at a time and at least once a read, so
+// that lines reach a terminal as they come.  False once on_batch asks to
+// stop.
+bool LineReader::Scan(std::size_t from, bool at_end) {
+  for (std::size_t scan = from;;) {
+    const auto *nl = static_cast<const char *>(std::memchr(buf_.data() + scan, '\n', used_ - scan));
+    if (nl == nullptr && !(at_end && start_ < used_)) break;
+    const std::size_t end = nl == nullptr ? used_ : static_cast<std::size_t>(nl - buf_.data());
+    if (skipping_) {
+      skipping_ = false;
+    } else {
+      line_no_++;
+      batch_.emplace_back(buf_.data() + start_, end - start_);
+    }
+    start_ = scan = nl == nullptr ? used_ : end + 1;
+    if (batch_.size() == kBatchLines) {
+      if (!on_batch_(batch_)) return false;
+      batch_.clear();
+    }
+  }
+  if (batch_.empty()) return true;
+  const bool go_on = on_batch_(batch_);
+  batch_.clear();
+  return go_on;
+}
+
+}  // namespace
+
 bool ReadLines(int fd, const std::function<bool(const std::vector<std::string_view> &)> &on_batch,
                const std::function<void(std::uint64_t line, const char *why)> &on_skipped,
                std::string *error) {
-  struct stat st {};
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  std::vector<std::string_view> batch;
-  std::string buf;
-  try {
-    batch.reserve(kBatchLines);
-    buf.resize(kBuffer);
-  } catch (const std::exception &) {
-    *error = kNoMemory;
-    return false;
-  }
-  std::uint64_t line_no = 0;
-  std::size_t start = 0;  // where the line being read starts in buf
-  std::size_t used = 0;   // bytes in buf
-  bool skipping = false;  // the line being read is too long to be a key
-  // Passes over the line being read, and gives back the memory that held
-  // it: the buffer is freed before the usual one is taken again.
-  auto skip = [&](const char *why) {
-    on_skipped(++line_no, why);
-    skipping = true;
-    start = used = 0;
-    std::string().swap(buf);
-    buf.resize(kBuffer);
-  };
-  for (;;) {
-    if (used == buf.size() && start > 0) {
-      std::memmove(&buf[0], &buf[start], used - start);
-      used -= start;
-      start = 0;
-    } else if (used == buf.size()) {  // the line fills the buffer
-      const off_t at = lseek(fd, 0, SEEK_CUR);
-      if (used > kMaxKey) {
-        skip(kTooLong);
-      } else if (regular && at >= 0 &&
-                 used + static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0)) > kMaxKey) {
-        // A file large enough to hold a line too long to be a key: measure
-        // the line first rather than hold 4 GiB of it.
-        std::string chunk;
-        std::int64_t rest = -1;
-        try {
-          chunk.resize(kBuffer);
-          rest = RestOfLine(fd, kMaxKey + 1 - used, &chunk, error);
-        } catch (const std::exception &) {
-          *error = kNoMemory;
-        }
-        if (rest < 0) return false;
-        if (used + static_cast<std::uint64_t>(rest) > kMaxKey) {
-          lseek(fd, rest, SEEK_CUR);
-          skip(kTooLong);
-        }
-      }
-      if (!skipping) {
-        const std::uint64_t want =
-            std::min<std::uint64_t>(2 * std::uint64_t{buf.size()}, kMaxKey + 1);
-        try {
-          if (want > SIZE_MAX) throw std::length_error("");
-          buf.resize(static_cast<std::size_t>(want));
-        } catch (const std::exception &) {  // bad_alloc, or length_error on 32-bit hosts
-          skip(kNoRoom);
-        }
-      }
-    }
-    const std::size_t from = used;  // [start, from) holds no "\n"
-    const ssize_t n = read(fd, &buf[used], buf.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = Reason(errno);
-      return false;
-    }
-    used += static_cast<std::size_t>(n);
-    for (std::size_t scan = from;;) {
-      const auto *nl = static_cast<const char *>(std::memchr(&buf[scan], '\n', used - scan));
-      if (nl == nullptr && !(n == 0 && start < used)) break;
-      const std::size_t end = nl == nullptr ? used : static_cast<std::size_t>(nl - buf.data());
-      if (skipping) {
-        skipping = false;
-      } else {
-        line_no++;
-        batch.emplace_back(&buf[start], end - start);
-      }
-      start = scan = nl == nullptr ? used : end + 1;
-      if (batch.size() == kBatchLines) {
-        if (!on_batch(batch)) return true;
-        batch.clear();
-      }
-    }
-    if (!batch.empty()) {
-      if (!on_batch(batch)) return true;
-      batch.clear();
-    }
-    if (skipping) start = used = 0;
-    if (n == 0) break;
-  }
-  if (regular && Shrank(fd, st.st_size)) {
-    *error = kChanged;
-    return false;
-  }
-  return true;
+  return LineReader(fd, on_batch, on_skipped, error).Run();
 }
 
 }  // namespace hamhash_cli

@@ -27,10 +27,11 @@ void CloseInput(int fd);
 // current offset to its end, for each chosen f; the offset is left at the
 // end.  Any input (regular files, pipes, devices, files of /proc and /sys
 // whose size is not their length) is read and hashed in pieces, in
-// constant memory, each piece hashed while the next is read and the chosen
-// functions side by side.  False, with *error, when reading fails, when the
-// key is longer than a key can be (said as soon as that is known), or when
-// a regular file shrank while it was read.
+// constant memory: with more than one core, read ahead on a thread of its
+// own while the chosen functions hash it side by side; on one, each piece
+// hashed by each function as soon as it is read.  False, with *error,
+// when reading fails, when the key is longer than a key can be (said as
+// soon as that is known), or when a regular file shrank while it was read.
 bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *error);
 
 // Hands the lines of fd, each without its "\n" (a "\r" before it stays), to

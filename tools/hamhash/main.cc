@@ -31,8 +31,55 @@ using hamhash_cli::Complain;
 using hamhash_cli::kNumFunctions;
 
 constexpr int kUsageError = 2;
+// What the parsing returns when the command goes on.
+constexpr int kGoOn = -1;
 // Values of long options that have no short letter.
-enum { kVersionOpt = 256, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt };
+enum { kVersionOpt = 256, kJsonOpt, kQuietOpt, kStatusOpt, kStrictOpt, kFillOpt, kPlotOpt };
+
+// The options of hashing and checking, and of stats: getopt_long's letters
+// (':' first, so that a missing argument is told from a bad option) and
+// long names.
+constexpr char kHashLetters[] = ":f:dslch";
+constexpr option kHashNames[] = {{"function", required_argument, nullptr, 'f'},
+                                 {"decimal", no_argument, nullptr, 'd'},
+                                 {"string", no_argument, nullptr, 's'},
+                                 {"lines", no_argument, nullptr, 'l'},
+                                 {"check", no_argument, nullptr, 'c'},
+                                 {"quiet", no_argument, nullptr, kQuietOpt},
+                                 {"status", no_argument, nullptr, kStatusOpt},
+                                 {"strict", no_argument, nullptr, kStrictOpt},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, kVersionOpt},
+                                 {nullptr, 0, nullptr, 0}};
+constexpr char kStatsLetters[] = ":b:h";
+constexpr option kStatsNames[] = {{"buckets", required_argument, nullptr, 'b'},
+                                  {"fill", required_argument, nullptr, kFillOpt},
+                                  {"plot", required_argument, nullptr, kPlotOpt},
+                                  {"json", no_argument, nullptr, kJsonOpt},
+                                  {"help", no_argument, nullptr, 'h'},
+                                  {nullptr, 0, nullptr, 0}};
+
+// The command line, as Parse reads it.
+struct Options {
+  bool stats = false;  // hamhash stats
+  bool chosen[kNumFunctions] = {true, true, true, true};
+  bool decimal = false;
+  bool strings = false;
+  bool lines = false;
+  bool check = false;
+  hamhash_cli::CheckOptions checking{chosen};
+  const char *check_only = nullptr;  // the last option given that needs --check
+  std::uint32_t buckets = 1024;      // stats
+  bool buckets_given = false;        // stats -b
+  std::uint32_t fill = 0;            // stats --fill; 0: the modulo view
+  const char *plot = nullptr;        // stats --plot
+  bool json = false;                 // stats
+  std::vector<std::string> operands;
+
+  Options() = default;
+  Options(const Options &) = delete;  // checking points into it
+  Options &operator=(const Options &) = delete;
+};
 
 // --help and --version: text on stdout, and success only if it was written.
 int Info(const char *text) {
@@ -54,8 +101,8 @@ int BadOption(int c, char **argv, const char *shorts, const option *longs) {
   using hamhash_cli::Quote;
   const std::string typed = argv[optind - 1];
   // A ':' is never an option letter, though the option string holds some.
-  const bool is_long = optopt == 0 || optopt > 255 ||
-                       (optopt != ':' && std::strchr(shorts, optopt) != nullptr);
+  const bool is_long =
+      optopt == 0 || optopt > 255 || (optopt != ':' && std::strchr(shorts, optopt) != nullptr);
   if (optopt != 0 && !(is_long && typed.rfind("--", 0) == 0)) {
     const std::string letter = Quote(std::string(1, static_cast<char>(optopt)), true);
     return Usage(c == ':' ? "option requires an argument -- " + letter
@@ -175,45 +222,121 @@ int Lines(const std::string &name, int fd, OnBatch on_batch) {
   return status;
 }
 
-int Stats(int argc, char **argv) {
-  static const option kLong[] = {{"buckets", required_argument, nullptr, 'b'},
-                                 {"json", no_argument, nullptr, kJsonOpt},
-                                 {"help", no_argument, nullptr, 'h'},
-                                 {nullptr, 0, nullptr, 0}};
-  unsigned long buckets = 1024;
-  bool json = false;
-  static const char kShort[] = ":b:h";
-  for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
-    if (c == 'b') {
-      char *end = nullptr;
-      errno = 0;
-      buckets = std::strtoul(optarg, &end, 10);
-      if (errno != 0 || *optarg < '0' || *optarg > '9' || *end != '\0' || buckets < 2 ||
-          buckets > (1UL << 24))
-        return Usage("bad bucket count " + hamhash_cli::Quote(optarg, true) + ": give 2 to 16777216");
-    } else if (c == kJsonOpt) {
-      json = true;
-    } else if (c == 'h') {
-      return Info(kHelp);
-    } else {
-      return BadOption(c, argv, kShort, kLong);
-    }
-  }
-  std::vector<std::string> names(argv + optind, argv + argc);
-  if (names.empty()) names.emplace_back("-");
+// A count from least to 16777216, in decimal digits only.
+bool ParseCount(const char *text, unsigned long least, std::uint32_t *count) {
+  char *end = nullptr;
+  errno = 0;
+  const unsigned long n = std::strtoul(text, &end, 10);
+  if (errno != 0 || *text < '0' || *text > '9' || *end != '\0' || n < least || n > (1UL << 24))
+    return false;
+  *count = static_cast<std::uint32_t>(n);
+  return true;
+}
 
+// Sets what option c, as getopt_long returns it, says.  Returns kGoOn, or
+// the exit status when the option ends the command (--help, --version, a
+// bad value).
+int SetOption(int c, Options *o) {
+  switch (c) {
+    case 'f':
+      if (!ParseFunctions(optarg, o->chosen))
+        return Usage("bad function list " + hamhash_cli::Quote(optarg, true) +
+                     ": give 2, 3, 4, 5, a comma list of them, or all");
+      return kGoOn;
+    case 'd':
+      o->decimal = true;
+      return kGoOn;
+    case 's':
+      o->strings = true;
+      return kGoOn;
+    case 'l':
+      o->lines = true;
+      return kGoOn;
+    case 'c':
+      o->check = true;
+      return kGoOn;
+    case kQuietOpt:
+      o->checking.quiet = true;
+      o->check_only = "--quiet";
+      return kGoOn;
+    case kStatusOpt:
+      o->checking.status = true;
+      o->check_only = "--status";
+      return kGoOn;
+    case kStrictOpt:
+      o->checking.strict = true;
+      o->check_only = "--strict";
+      return kGoOn;
+    case 'b':
+      if (!ParseCount(optarg, 2, &o->buckets))
+        return Usage("bad bucket count " + hamhash_cli::Quote(optarg, true) +
+                     ": give 2 to 16777216");
+      o->buckets_given = true;
+      return kGoOn;
+    case kFillOpt:
+      if (!ParseCount(optarg, 1, &o->fill))
+        return Usage("bad fill " + hamhash_cli::Quote(optarg, true) +
+                     ": give 1 to 16777216 keys a bucket");
+      return kGoOn;
+    case kPlotOpt:
+      o->plot = optarg;
+      return kGoOn;
+    case kJsonOpt:
+      o->json = true;
+      return kGoOn;
+    case 'h':
+      return Info(kHelp);
+    case kVersionOpt:
+      return Info("hamhash " HAMHASH_VERSION_STRING "\n");
+    default:
+      return kGoOn;
+  }
+}
+
+// Reads the command line into *o: "hamhash stats ..." with stats' options,
+// else the options of hashing and checking.  Returns kGoOn, or the exit
+// status (--help, --version, a usage error).
+int Parse(int argc, char **argv, Options *o) {
+  opterr = 0;
+  o->stats = argc > 1 && std::strcmp(argv[1], "stats") == 0;
+  if (o->stats) {
+    argc--;
+    argv++;
+  }
+  const char *letters = o->stats ? kStatsLetters : kHashLetters;
+  const option *names = o->stats ? kStatsNames : kHashNames;
+  for (int c; (c = getopt_long(argc, argv, letters, names, nullptr)) != -1;) {
+    const int status = c == '?' || c == ':' ? BadOption(c, argv, letters, names) : SetOption(c, o);
+    if (status != kGoOn) return status;
+  }
+  o->operands.assign(argv + optind, argv + argc);
+  if (o->strings && o->lines) return Usage("-s and -l cannot be used together");
+  if (o->check && o->lines) return Usage("-c and -l cannot be used together");
+  if (!o->check && o->check_only != nullptr)
+    return Usage(std::string("the ") + o->check_only +
+                 " option is meaningful only when checking values");
+  if (o->operands.empty() && o->strings && !o->check) return Usage("-s needs at least one KEY");
+  if (o->buckets_given && o->fill != 0) return Usage("-b and --fill cannot be used together");
+  if (o->plot != nullptr && o->fill == 0) return Usage("--plot needs --fill");
+  if (o->plot != nullptr && *o->plot == '\0') return Usage("--plot needs a file name");
+  // With no FILE, standard input.
+  if (o->operands.empty()) o->operands.emplace_back("-");
+  return kGoOn;
+}
+
+int Stats(const Options &o) {
   std::unique_ptr<hamhash_cli::Stats> table;
   try {
-    table = std::make_unique<hamhash_cli::Stats>(static_cast<std::uint32_t>(buckets));
+    table = std::make_unique<hamhash_cli::Stats>(o.buckets, o.fill);
   } catch (const std::bad_alloc &) {
-    Complain("not enough memory for " + std::to_string(buckets) + " buckets");
+    Complain("not enough memory for " + std::to_string(o.buckets) + " buckets");
     return 1;
   }
   hamhash_cli::Stats &stats = *table;
   const bool progress = isatty(STDERR_FILENO) != 0;
   std::uint64_t shown = 0;
   bool full = false;  // no memory left for more keys: the figures cannot be had
-  int status = ForEachInput(names, [&](const std::string &name, int fd) {
+  int status = ForEachInput(o.operands, [&](const std::string &name, int fd) {
     if (full) return 1;
     return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
       if (!stats.Add(batch)) {
@@ -231,116 +354,65 @@ int Stats(int argc, char **argv) {
   });
   hamhash_cli::EndProgress();
   if (full) return 1;
-  const std::vector<hamhash_cli::Spread> spread = stats.Finish();
-  const std::string text = json ? FormatJson(stats.keys(), stats.buckets(), spread)
-                                : FormatTable(stats.keys(), stats.buckets(), spread);
+  const hamhash_cli::Report report = stats.Finish();
+  std::string error;
+  if (o.plot != nullptr && !hamhash_cli::WriteWhole(o.plot, FormatSvg(report), &error)) {
+    Complain(o.plot, "cannot write the plot: " + error);
+    status = 1;
+  }
+  const std::string text = o.json ? FormatJson(report) : FormatTable(report);
   if (!hamhash_cli::Emit(text) || !hamhash_cli::FlushOutput()) status = 1;
   return status;
 }
 
-int Main(int argc, char **argv) {
-  opterr = 0;
-  if (argc > 1 && std::strcmp(argv[1], "stats") == 0) return Stats(argc - 1, argv + 1);
+// --check: each list's lines checked in turn.
+int Check(Options &o) {
+  o.checking.decimal = o.decimal;
+  o.checking.strings = o.strings;
+  return ForEachInput(o.operands, [&](const std::string &name, int fd) {
+    hamhash_cli::Checker checker(o.checking, fd);
+    const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
+      checker.Lines(batch);
+      return true;
+    });
+    return std::max(read, checker.Finish(name, read == 0));
+  });
+}
 
-  static const option kLong[] = {{"function", required_argument, nullptr, 'f'},
-                                 {"decimal", no_argument, nullptr, 'd'},
-                                 {"string", no_argument, nullptr, 's'},
-                                 {"lines", no_argument, nullptr, 'l'},
-                                 {"check", no_argument, nullptr, 'c'},
-                                 {"quiet", no_argument, nullptr, kQuietOpt},
-                                 {"status", no_argument, nullptr, kStatusOpt},
-                                 {"strict", no_argument, nullptr, kStrictOpt},
-                                 {"help", no_argument, nullptr, 'h'},
-                                 {"version", no_argument, nullptr, kVersionOpt},
-                                 {nullptr, 0, nullptr, 0}};
-  Printer printer{};
-  ParseFunctions("all", printer.chosen);
-  bool strings = false;
-  bool lines = false;
-  bool check = false;
-  hamhash_cli::CheckOptions checking;
-  checking.chosen = printer.chosen;
-  const char *check_only = nullptr;  // an option that needs --check
-  static const char kShort[] = ":f:dslch";
-  for (int c; (c = getopt_long(argc, argv, kShort, kLong, nullptr)) != -1;) {
-    switch (c) {
-      case 'f':
-        if (!ParseFunctions(optarg, printer.chosen))
-          return Usage("bad function list " + hamhash_cli::Quote(optarg, true) +
-                       ": give 2, 3, 4, 5, a comma list of them, or all");
-        break;
-      case 'd':
-        printer.decimal = true;
-        break;
-      case 's':
-        strings = true;
-        break;
-      case 'l':
-        lines = true;
-        break;
-      case 'c':
-        check = true;
-        break;
-      case kQuietOpt:
-        checking.quiet = true;
-        check_only = "--quiet";
-        break;
-      case kStatusOpt:
-        checking.status = true;
-        check_only = "--status";
-        break;
-      case kStrictOpt:
-        checking.strict = true;
-        check_only = "--strict";
-        break;
-      case 'h':
-        return Info(kHelp);
-      case kVersionOpt:
-        return Info("hamhash " HAMHASH_VERSION_STRING "\n");
-      default:
-        return BadOption(c, argv, kShort, kLong);
-    }
-  }
-  std::vector<std::string> operands(argv + optind, argv + argc);
-  if (strings && lines) return Usage("-s and -l cannot be used together");
-  if (check && lines) return Usage("-c and -l cannot be used together");
-  if (!check && check_only != nullptr)
-    return Usage(std::string("the ") + check_only +
-                 " option is meaningful only when checking values");
-
-  int status = 0;
-  if (check) {
-    checking.decimal = printer.decimal;
-    checking.strings = strings;
-    if (operands.empty()) operands.emplace_back("-");
-    status = ForEachInput(operands, [&](const std::string &name, int fd) {
-      hamhash_cli::Checker checker(checking, fd);
-      const int read = Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-        checker.Lines(batch);
+// A line for each file, or with -l for each of its lines.
+int HashFiles(const Options &o, Printer *printer) {
+  return ForEachInput(o.operands, [&](const std::string &name, int fd) {
+    if (o.lines)
+      return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
+        printer->PrintKeys(batch);
         return true;
       });
-      return std::max(read, checker.Finish(name, read == 0));
-    });
-  } else if (strings) {
-    if (operands.empty()) return Usage("-s needs at least one KEY");
-    for (const std::string &key : operands) printer.Print(key, key);
+    std::uint32_t values[kNumFunctions] = {};
+    std::string error;
+    if (!hamhash_cli::HashWhole(fd, o.chosen, values, &error)) {
+      Complain(name, error);
+      return 1;
+    }
+    printer->Print(values, name);
+    return 0;
+  });
+}
+
+int Main(int argc, char **argv) {
+  Options o;
+  int status = Parse(argc, argv, &o);
+  if (status != kGoOn) return status;
+  if (o.stats) return Stats(o);
+  Printer printer{};
+  std::copy(o.chosen, o.chosen + kNumFunctions, printer.chosen);
+  printer.decimal = o.decimal;
+  if (o.check) {
+    status = Check(o);
+  } else if (o.strings) {
+    for (const std::string &key : o.operands) printer.Print(key, key);
+    status = 0;
   } else {
-    if (operands.empty()) operands.emplace_back("-");
-    status = ForEachInput(operands, [&](const std::string &name, int fd) {
-      if (lines)
-        return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
-          printer.PrintKeys(batch);
-          return true;
-        });
-      std::uint32_t values[kNumFunctions] = {};
-      std::string error;
-      if (!hamhash_cli::HashWhole(fd, printer.chosen, values, &error)) {
-        Complain(name, error);
-        return 1;
-      }
-      printer.Print(values, name);
-      return 0;
-    });
+    status = HashFiles(o, &printer);
   }
   return hamhash_cli::FlushOutput() ? status : 1;
 }

@@ -1,17 +1,41 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "stats.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
+#ifdef HAMHASH_TOOL_XXH32
+#include <xxhash.h>
+#endif
+
 namespace hamhash_cli {
+
+#ifdef HAMHASH_TOOL_XXH32
+const char *const kReferenceName = "xxh32";
+#else
+const char *const kReferenceName = nullptr;
+#endif
 
 namespace {
 
@@ -25,42 +49,98 @@ std::string Printf(const char *fmt, ...) {
   return buf;
 }
 
-// The number of distinct values among v[0..n), which it reorders.  In
-// place, the values are grouped by their top 9 bits (each swapped straight
-// into its group), then each group's other 23 bits are marked in a bitmap
-// small enough to stay in cache and unmarked after it: several times faster
-// than sorting, and no copy.  Sorted when there is no memory for the bitmap.
-std::uint64_t Distinct(std::uint32_t *v, std::size_t n) {
-  constexpr int kLow = 23;
-  constexpr std::size_t kGroups = std::size_t{1} << (32 - kLow);
-  std::unique_ptr<std::uint64_t[]> seen(new (std::nothrow) std::uint64_t[(1U << kLow) / 64]());
+unsigned long long Ull(std::uint64_t x) { return static_cast<unsigned long long>(x); }
+
+// Asks for huge pages where the kernel leaves that to the program: a large
+// block then takes a page fault per 2 MiB rather than per 4 KiB, which
+// would cost about as much as hashing into it.  The advice covers the
+// block's pages whole, so that a block of its own mapping stays one
+// mapping, which realloc can still move by remapping.
+void HugePages(void *p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t head = reinterpret_cast<std::uintptr_t>(p) & (page - 1);
+  if (bytes >= (std::size_t{2} << 20))
+    (void)madvise(static_cast<char *>(p) - head, (head + bytes + page - 1) & ~(page - 1),
+                  MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+std::uint32_t RotateRight(std::uint32_t x, int r) {
+  r %= 32;
+  return r == 0 ? x : x >> r | x << (32 - r);
+}
+
+// The bits a mask of the form 2^k - 1 keeps: k.
+int Bits(std::uint64_t mask) {
+  int k = 0;
+  while ((mask >> k) != 0) k++;
+  return k;
+}
+
+// Hands each of v[0..n) to each(value) in the order of the values rotated
+// right by `rotate` bits, so that a table addressed by the low `rotate` bits
+// sees its buckets in order, and returns the number of distinct values
+// (equal ones come together).  Reorders v.  The values are grouped by their
+// top 8 bits (rotated) into a block as large, then each group, small enough
+// to stay in cache, sorted by its other 24 bits (12 at a time, from the
+// lowest, between the block and v).  Several times faster than a comparison
+// sort; that, in place, where there is no memory for the block.
+template <typename Each>
+std::uint64_t InOrder(std::uint32_t *v, std::size_t n, int rotate, const Each &each) {
+  std::unique_ptr<std::uint32_t, void (*)(void *)> block(
+      static_cast<std::uint32_t *>(std::malloc(n * sizeof(std::uint32_t))), std::free);
   std::uint64_t distinct = 0;
-  if (seen == nullptr) {
+  const auto take = [&](const std::uint32_t *sorted, std::size_t m) {
+    for (std::size_t i = 0; i < m; i++) {
+      distinct += i == 0 || sorted[i] != sorted[i - 1];
+      each(RotateRight(sorted[i], 32 - rotate));
+    }
+  };
+  if (block == nullptr) {
+    for (std::size_t i = 0; i < n; i++) v[i] = RotateRight(v[i], rotate);
     std::sort(v, v + n);
-    for (std::size_t i = 0; i < n; i++) distinct += i == 0 || v[i] != v[i - 1];
+    take(v, n);
     return distinct;
   }
-  std::size_t end[kGroups] = {};   // where each group ends
-  std::size_t next[kGroups] = {};  // where its next value goes
-  for (std::size_t i = 0; i < n; i++) end[v[i] >> kLow]++;
-  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + end[g]);
-  for (std::size_t g = 0; g < kGroups; g++) end[g] += next[g];
-  for (std::size_t g = 0; g < kGroups; g++) {
-    const std::size_t from = g == 0 ? 0 : end[g - 1];  // where the group starts
-    // Each value not yet in place goes to its group, and the one there
-    // comes out in its stead, until one belongs here.
-    while (next[g] < end[g]) {
-      std::uint32_t x = v[next[g]];
-      for (std::size_t h = x >> kLow; h != g; h = x >> kLow) std::swap(x, v[next[h]++]);
-      v[next[g]++] = x;
+  std::uint32_t *room = block.get();
+  HugePages(room, n * sizeof(std::uint32_t));
+  std::size_t end[256] = {};  // where each group ends
+  for (std::size_t i = 0; i < n; i++) end[RotateRight(v[i], rotate) >> 24]++;
+  std::size_t next[256];  // where its next value goes
+  for (std::size_t g = 0, at = 0; g < 256; g++) next[g] = at, at = end[g] += at;
+  for (std::size_t i = 0; i < n; i++) {
+    const std::uint32_t x = RotateRight(v[i], rotate);
+    room[next[x >> 24]++] = x;
+  }
+  // Each pass's place for each digit: on the stack, as this runs in threads
+  // that must not throw.
+  std::size_t at[2 << 12];
+  for (std::size_t g = 0, from = 0; g < 256; from = end[g++]) {
+    std::uint32_t *a = room + from;
+    std::uint32_t *b = v + from;
+    const std::size_t m = end[g] - from;
+    if (m < 4096) {  // a few: the counts would cost more than the values
+      std::sort(a, a + m);
+      take(a, m);
+      continue;
     }
-    for (std::size_t i = from; i < end[g]; i++) {
-      std::uint64_t &word = seen[(v[i] & ((1U << kLow) - 1)) / 64];
-      const std::uint64_t bit = std::uint64_t{1} << (v[i] % 64);
-      distinct += (word & bit) == 0;
-      word |= bit;
+    std::fill(std::begin(at), std::end(at), 0);
+    for (std::size_t i = 0; i < m; i++) {
+      at[a[i] & 4095]++;
+      at[4096 + (a[i] >> 12 & 4095)]++;
     }
-    for (std::size_t i = from; i < end[g]; i++) seen[(v[i] & ((1U << kLow) - 1)) / 64] = 0;
+    for (int pass = 0; pass < 2; pass++) {
+      std::size_t *place = at + 4096 * pass;
+      for (std::size_t d = 0, start = 0; d < 4096; d++)
+        place[d] = std::exchange(start, start + place[d]);
+      for (std::size_t i = 0; i < m; i++) b[place[a[i] >> 12 * pass & 4095]++] = a[i];
+      std::swap(a, b);
+    }
+    take(a, m);
   }
   return distinct;
 }
@@ -72,10 +152,125 @@ double ThreadNs() {
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
+// The processors this process may run on.
+unsigned Processors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+// Runs body(c) for each column c below count: each but the first in a
+// thread of its own when parallel and there is more than one processor to
+// run them (on one, threads would only cost their start), and in the
+// calling thread whatever no thread could be started for.  body must not
+// throw.
+template <typename Body>
+void ForEachColumn(int count, bool parallel, const Body &body) {
+  static const bool alone = Processors() <= 1;
+  std::vector<std::thread> threads;
+  std::vector<int> here = {0};
+  for (int c = 1; c < count; c++) {
+    if (parallel && !alone) {
+      try {
+        threads.emplace_back([&body, c] { body(c); });
+        continue;
+      } catch (const std::exception &) {  // out of threads or memory: run it below
+      }
+    }
+    here.push_back(c);
+  }
+  for (int c : here) body(c);
+  for (std::thread &t : threads) t.join();
+}
+
+// The chance of each load of a bucket that takes each of n values with
+// chance p, from load 0 up, one load a step: by the ratio of successive
+// terms, in logarithms, so that no term underflows on the way.
+class Binomial {
+ public:
+  Binomial(std::uint64_t n, double p)
+      : n_(static_cast<double>(n)),
+        step_(std::log(p) - std::log1p(-p)),
+        log_(n_ * std::log1p(-p)) {}
+
+  double chance() const { return load_ <= n_ ? std::exp(log_) : 0; }
+  double load() const { return load_; }
+  void Next() {
+    if (load_ < n_) log_ += std::log((n_ - load_) / (load_ + 1)) + step_;
+    load_++;
+  }
+
+ private:
+  double n_, step_, log_;
+  double load_ = 0;
+};
+
+// E[max(0, X - fill)] for X binomial (n, p): the terms above fill, all
+// positive, summed until they no longer count.
+double ExpectedExcess(std::uint64_t n, double p, std::uint32_t fill) {
+  if (n <= fill) return 0;
+  double sum = 0;
+  for (Binomial x(n, p); x.load() <= static_cast<double>(n); x.Next()) {
+    if (x.load() <= fill) continue;
+    const double term = (x.load() - fill) * x.chance();
+    sum += term;
+    if (x.load() > static_cast<double>(n) * p && term <= sum * 1e-18) break;
+  }
+  return sum;
+}
+
 }  // namespace
 
-Stats::Stats(std::uint32_t buckets) : buckets_(buckets), spread_(kNumFunctions) {
-  for (Spread &s : spread_) s.loads.assign(buckets_, 0);
+LinearTable::LinearTable(std::uint64_t keys, std::uint32_t fill)
+    : buckets(std::max<std::uint64_t>(2, keys / fill + (keys % fill != 0))), high(1) {
+  while (high < buckets - 1) high = high << 1 | 1;
+  low = high >> 1;
+}
+
+namespace {
+
+// The table's two kinds of bucket under uniform values: how many there
+// are, and each one's chance of a value.  A kind may have none (with a
+// chance of 1, which the binomials must not see).
+std::vector<std::pair<std::uint64_t, double>> Kinds(const LinearTable &table) {
+  const double share = 1 / (static_cast<double>(table.high) + 1);
+  const std::uint64_t narrow = table.narrow();
+  std::vector<std::pair<std::uint64_t, double>> kinds;
+  if (narrow != 0) kinds.emplace_back(narrow, share);
+  if (narrow != table.buckets) kinds.emplace_back(table.buckets - narrow, 2 * share);
+  return kinds;
+}
+
+}  // namespace
+
+double IdealOverflow(std::uint64_t keys, std::uint32_t fill, const LinearTable &table) {
+  double sum = 0;
+  for (auto [count, p] : Kinds(table))
+    sum += static_cast<double>(count) * ExpectedExcess(keys, p, fill);
+  return sum;
+}
+
+std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, std::uint64_t most) {
+  std::vector<double> out(most + 1, 0);
+  for (auto [count, p] : Kinds(table)) {
+    Binomial x(keys, p);
+    for (double &buckets : out) {
+      buckets += static_cast<double>(count) * x.chance();
+      x.Next();
+    }
+  }
+  return out;
+}
+
+Stats::Stats(std::uint32_t buckets, std::uint32_t fill)
+    : buckets_(buckets),
+      fill_(fill),
+      columns_(kNumFunctions + (fill != 0 && kReferenceName != nullptr)),
+      spread_(static_cast<std::size_t>(columns_)) {
+  if (fill_ == 0)
+    for (Spread &s : spread_) s.loads.assign(buckets_, 0);
 }
 
 bool Stats::Add(const std::vector<std::string_view> &keys) {
@@ -86,22 +281,24 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
     for (std::size_t want : {std::max(2 * capacity_, need), need}) {
       if (want > SIZE_MAX / sizeof(std::uint32_t)) continue;
       int grown = 0;
-      for (auto &v : values_) {
+      for (int c = 0; c < columns_; c++) {
+        auto &v = values_[c];
         void *p = std::realloc(v.get(), want * sizeof(std::uint32_t));
         if (p == nullptr) break;  // v keeps its block
         (void)v.release();        // realloc has moved or kept it: p owns it now
         v.reset(static_cast<std::uint32_t *>(p));
+        HugePages(p, want * sizeof(std::uint32_t));
         grown++;
       }
-      if (grown == kNumFunctions) {
+      if (grown == columns_) {
         capacity_ = want;
         break;
       }
     }
     if (keys.size() > capacity_ - base) return false;
   }
-  // The four columns in parallel, when the batch is large enough (in keys
-  // or in bytes) to pay for starting threads.
+  // The columns in parallel, when the batch is large enough (in keys or in
+  // bytes) to pay for starting threads.
   std::uint64_t bytes = 0;
   for (std::string_view key : keys) bytes += key.size();
   try {
@@ -109,50 +306,81 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
   } catch (const std::bad_alloc &) {
     return false;
   }
-  ForEachChosen(kAllFunctions, keys.size() >= 4096 || bytes >= (1 << 20), [&](int f) {
-    std::uint32_t *v = values_[f].get() + base;
+  ForEachColumn(columns_, keys.size() >= 4096 || bytes >= (1 << 20), [&](int c) {
+    std::uint32_t *v = values_[c].get() + base;
     // Fresh pages fault when first written: not in the time of the hash.
     std::fill(v, v + keys.size(), 0);
     // The thread's own processor time, whatever else shares the cores.
     const double start = ThreadNs();
-    batch_.Hash(kFunctions[f], v);
-    ns_[f] += ThreadNs() - start;
+    if (c < kNumFunctions) {
+      batch_.Hash(kFunctions[c], v);
+    } else {
+#ifdef HAMHASH_TOOL_XXH32
+      for (std::size_t i = 0; i < keys.size(); i++) v[i] = XXH32(batch_.data[i], batch_.lens[i], 0);
+#endif
+    }
+    ns_[c] += ThreadNs() - start;
   });
   keys_ += keys.size();
   return true;
 }
 
-std::vector<Spread> Stats::Finish() {
-  const auto n = static_cast<double>(keys());
-  const double mean = n / buckets_;
+Report Stats::Finish() {
+  Report r;
+  r.keys = keys_;
+  r.fill = fill_;
+  const LinearTable table(keys_, fill_ == 0 ? 1 : fill_);
+  r.buckets = fill_ == 0 ? buckets_ : table.buckets;
+  const auto n = static_cast<double>(keys_);
+  const double mean = n / static_cast<double>(r.buckets);
   // A uniform hash into m = 2^32 values leaves m (1 - (1 - 1/m)^n) distinct.
   const double m = 4294967296.0;
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
-  std::vector<Spread> out = std::move(spread_);
-  ForEachChosen(kAllFunctions, keys() >= 4096, [&](int f) {
-    Spread &s = out[static_cast<std::size_t>(f)];
-    s.name = kFunctions[f].name;
-    std::uint32_t *v = values_[f].get();
+  const double ideal = fill_ == 0 ? NAN : IdealOverflow(keys_, fill_, table);
+  r.spread = std::move(spread_);
+  if (fill_ != 0)
+    for (Spread &s : r.spread) s.loads.assign(static_cast<std::size_t>(table.buckets), 0);
+  ForEachColumn(columns_, keys_ >= 4096, [&](int c) {
+    Spread &s = r.spread[static_cast<std::size_t>(c)];
+    s.reference = c >= kNumFunctions;
+    s.name = s.reference ? kReferenceName : kFunctions[c].name;
+    std::uint32_t *v = values_[c].get();
     const auto count = static_cast<std::size_t>(keys_);
-    // A mask where the count of buckets allows it: a division per key
-    // costs more than all the rest of this loop.
+    // The buckets in order as the values come sorted by their address
+    // bits: each load counted where the last one was.
     const std::uint32_t mask = buckets_ - 1;
-    const bool pow2 = (buckets_ & mask) == 0;
-    for (std::size_t i = 0; i < count; i++) s.loads[pow2 ? v[i] & mask : v[i] % buckets_]++;
-    s.distinct = Distinct(v, count);
-    s.collisions = keys() - s.distinct;
+    if (fill_ != 0) {
+      s.distinct =
+          InOrder(v, count, Bits(table.high), [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
+    } else if ((buckets_ & mask) == 0) {
+      s.distinct = InOrder(v, count, Bits(mask), [&](std::uint32_t h) { s.loads[h & mask]++; });
+    } else {
+      s.distinct = InOrder(v, count, 0, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
+    }
+    s.collisions = keys_ - s.distinct;
     s.expected_collisions = expected;
     double chi2 = 0;
     for (std::uint64_t load : s.loads) {
       s.empty_buckets += load == 0;
       s.max_load = std::max(s.max_load, load);
+      s.overflow += load > fill_ ? load - fill_ : 0;
       chi2 += (static_cast<double>(load) - mean) * (static_cast<double>(load) - mean);
     }
-    s.chi2_per_df = keys() == 0 ? NAN : chi2 / mean / (buckets_ - 1);
-    s.ns_per_key = keys() == 0 ? NAN : ns_[f] / n;
-    values_[f].reset();
+    // Linear hashing's buckets are not all equally likely: no chi-square.
+    s.chi2_per_df = keys_ == 0 || fill_ != 0 ? NAN : chi2 / mean / (buckets_ - 1);
+    s.ideal_overflow = ideal;
+    s.ns_per_key = keys_ == 0 ? NAN : ns_[c] / n;
+    values_[c].reset();
   });
-  return out;
+  // The fewest overflow keys, then the least fullest bucket, then the
+  // lowest number; the reference takes no part.
+  for (std::size_t i = 1; i < kNumFunctions; i++) {
+    const Spread &a = r.spread[i];
+    const Spread &b = r.spread[r.best];
+    if (a.overflow < b.overflow || (a.overflow == b.overflow && a.max_load < b.max_load))
+      r.best = i;
+  }
+  return r;
 }
 
 namespace {
@@ -173,9 +401,7 @@ std::string Histogram(const Spread &s) {
   for (std::size_t r = 0; r < rows; r++) {
     const std::uint64_t from = lo + r * width;
     const std::uint64_t to = std::min(from + width - 1, hi);
-    range[r] = from == to ? Printf("%llu", static_cast<unsigned long long>(from))
-                          : Printf("%llu-%llu", static_cast<unsigned long long>(from),
-                                   static_cast<unsigned long long>(to));
+    range[r] = from == to ? Printf("%llu", Ull(from)) : Printf("%llu-%llu", Ull(from), Ull(to));
     range_width = std::max(range_width, static_cast<int>(range[r].size()));
   }
   std::string out = Printf("%s: buckets by load\n", s.name);
@@ -183,7 +409,7 @@ std::string Histogram(const Spread &s) {
     const auto bar = static_cast<std::size_t>(
         std::llround(40.0 * static_cast<double>(count[r]) / static_cast<double>(most)));
     out += Printf("  %*s | %-40s %llu\n", range_width, range[r].c_str(),
-                  std::string(bar, '#').c_str(), static_cast<unsigned long long>(count[r]));
+                  std::string(bar, '#').c_str(), Ull(count[r]));
   }
   return out;
 }
@@ -192,23 +418,68 @@ std::string Number(double x, const char *fmt) { return std::isnan(x) ? "-" : Pri
 
 std::string JsonNumber(double x) { return std::isnan(x) ? "null" : Printf("%.6g", x); }
 
+// overflow / ideal, or NaN when no bucket can overflow (the ideal's 0).
+double Ratio(const Spread &s) {
+  return s.ideal_overflow > 0 ? static_cast<double>(s.overflow) / s.ideal_overflow : NAN;
+}
+
+// "1.02x", "3.8x", "120x": two figures at least, no more than needed.
+std::string Times(double ratio) {
+  return Printf(ratio < 2 ? "%.2fx" : ratio < 100 ? "%.1fx" : "%.0fx", ratio);
+}
+
 }  // namespace
 
-std::string FormatTable(std::uint64_t keys, std::uint32_t buckets, const std::vector<Spread> &s) {
+std::string Verdict(const Report &r) {
+  const Spread &best = r.spread[r.best];
+  if (std::isnan(Ratio(best)))
+    return Printf("fewest overflow keys: %s (none: %llu keys fit in one bucket's share of %u)",
+                  best.name, Ull(r.keys), static_cast<unsigned>(r.fill));
+  std::vector<const Spread *> rest;
+  for (std::size_t i = 0; i < kNumFunctions; i++)
+    if (i != r.best) rest.push_back(&r.spread[i]);
+  // The others from the least overflow, as the verdict ranks them.
+  std::stable_sort(rest.begin(), rest.end(), [](const Spread *a, const Spread *b) {
+    return a->overflow < b->overflow || (a->overflow == b->overflow && a->max_load < b->max_load);
+  });
+  std::string out =
+      Printf("fewest overflow keys: %s (%s ideal)", best.name, Times(Ratio(best)).c_str());
+  for (const Spread *s : rest)
+    out += Printf("%s %s %s", s == rest.front() ? ";" : ",", s->name, Times(Ratio(*s)).c_str());
+  return out;
+}
+
+std::string FormatTable(const Report &r) {
   // Each column as wide as its widest figure, and at least as usual.
-  std::vector<std::vector<std::string>> rows = {{"function", "keys", "distinct", "collisions",
-                                                 "expected", "empty", "max load", "chi2/df",
-                                                 "ns/key"}};
-  for (const Spread &f : s)
-    rows.push_back({f.name, std::to_string(keys), std::to_string(f.distinct),
-                    std::to_string(f.collisions), Printf("%.1f", f.expected_collisions),
-                    std::to_string(f.empty_buckets), std::to_string(f.max_load),
-                    Number(f.chi2_per_df, "%.3f"), Number(f.ns_per_key, "%.1f")});
-  std::vector<std::size_t> width = {12, 12, 12, 12, 12, 12, 9, 9, 8};
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::size_t> width;
+  std::string out;
+  if (r.fill == 0) {
+    rows = {{"function", "keys", "distinct", "collisions", "expected", "empty", "max load",
+             "chi2/df", "ns/key"}};
+    for (const Spread &f : r.spread)
+      rows.push_back({f.name, std::to_string(r.keys), std::to_string(f.distinct),
+                      std::to_string(f.collisions), Printf("%.1f", f.expected_collisions),
+                      std::to_string(f.empty_buckets), std::to_string(f.max_load),
+                      Number(f.chi2_per_df, "%.3f"), Number(f.ns_per_key, "%.1f")});
+    width = {12, 12, 12, 12, 12, 12, 9, 9, 8};
+    out = Printf("%llu keys, %llu buckets\n\n", Ull(r.keys), Ull(r.buckets));
+  } else {
+    rows = {{"function", "keys", "buckets", "empty", "max load", "overflow", "ideal", "x ideal",
+             "collisions", "expected", "ns/key"}};
+    for (const Spread &f : r.spread)
+      rows.push_back({f.reference ? std::string(f.name) + " (ref)" : f.name, std::to_string(r.keys),
+                      std::to_string(r.buckets), std::to_string(f.empty_buckets),
+                      std::to_string(f.max_load), std::to_string(f.overflow),
+                      Printf("%.1f", f.ideal_overflow),
+                      std::isnan(Ratio(f)) ? "-" : Times(Ratio(f)), std::to_string(f.collisions),
+                      Printf("%.1f", f.expected_collisions), Number(f.ns_per_key, "%.1f")});
+    width = {12, 10, 9, 9, 9, 10, 10, 8, 11, 10, 7};
+    out = Printf("%llu keys, %u a bucket: %llu buckets as linear hashing grows them\n\n",
+                 Ull(r.keys), static_cast<unsigned>(r.fill), Ull(r.buckets));
+  }
   for (const auto &row : rows)
     for (std::size_t c = 0; c < row.size(); c++) width[c] = std::max(width[c], row[c].size());
-  std::string out = Printf("%llu keys, %u buckets\n\n", static_cast<unsigned long long>(keys),
-                           static_cast<unsigned>(buckets));
   for (const auto &row : rows) {
     for (std::size_t c = 0; c < row.size(); c++) {
       const std::string pad(width[c] - row[c].size(), ' ');
@@ -216,26 +487,184 @@ std::string FormatTable(std::uint64_t keys, std::uint32_t buckets, const std::ve
     }
     out += "\n";
   }
-  for (const Spread &f : s) out += "\n" + Histogram(f);
+  if (r.fill != 0) {
+    out += "\n" + Verdict(r) + "\n";
+    out += kReferenceName != nullptr
+               ? "(ref): XXH32 with seed 0, a strong 32-bit hash, for reference\n"
+               : "no reference row: this hamhash was built without libxxhash\n";
+  }
+  for (const Spread &f : r.spread) out += "\n" + Histogram(f);
   return out;
 }
 
-std::string FormatJson(std::uint64_t keys, std::uint32_t buckets, const std::vector<Spread> &s) {
-  std::string out = Printf("{\"keys\": %llu, \"buckets\": %u, \"functions\": [",
-                           static_cast<unsigned long long>(keys), static_cast<unsigned>(buckets));
-  for (std::size_t i = 0; i < s.size(); i++) {
-    const Spread &f = s[i];
-    out += Printf("%s{\"name\": \"%s\", \"distinct\": %llu, \"collisions\": %llu, ", i ? ", " : "",
-                  f.name, static_cast<unsigned long long>(f.distinct),
-                  static_cast<unsigned long long>(f.collisions));
+std::string FormatJson(const Report &r) {
+  std::string out = Printf("{\"keys\": %llu, ", Ull(r.keys));
+  if (r.fill != 0)
+    out += Printf("\"fill\": %u, \"reference\": %s, ", static_cast<unsigned>(r.fill),
+                  kReferenceName != nullptr ? "\"xxh32\"" : "null");
+  out += Printf("\"buckets\": %llu, \"functions\": [", Ull(r.buckets));
+  for (std::size_t i = 0; i < r.spread.size(); i++) {
+    const Spread &f = r.spread[i];
+    out += Printf("%s{\"name\": \"%s\", ", i ? ", " : "", f.name);
+    if (r.fill != 0)
+      out += Printf("\"reference\": %s, \"buckets\": %llu, ", f.reference ? "true" : "false",
+                    Ull(r.buckets));
+    out += Printf("\"distinct\": %llu, \"collisions\": %llu, ", Ull(f.distinct), Ull(f.collisions));
     out += "\"expected_collisions\": " + JsonNumber(f.expected_collisions);
-    out += Printf(", \"empty_buckets\": %llu, \"max_load\": %llu, ",
-                  static_cast<unsigned long long>(f.empty_buckets),
-                  static_cast<unsigned long long>(f.max_load));
-    out += "\"chi2_per_df\": " + JsonNumber(f.chi2_per_df) +
-           ", \"ns_per_key\": " + JsonNumber(f.ns_per_key) + "}";
+    out += Printf(", \"empty_buckets\": %llu, \"max_load\": %llu, ", Ull(f.empty_buckets),
+                  Ull(f.max_load));
+    if (r.fill != 0)
+      out += Printf("\"overflow\": %llu, \"ideal_overflow\": %.17g, \"overflow_ratio\": %s, ",
+                    Ull(f.overflow), f.ideal_overflow, JsonNumber(Ratio(f)).c_str());
+    else
+      out += "\"chi2_per_df\": " + JsonNumber(f.chi2_per_df) + ", ";
+    out += "\"ns_per_key\": " + JsonNumber(f.ns_per_key) + "}";
   }
-  return out + "]}\n";
+  out += "]";
+  if (r.fill != 0)
+    out += Printf(", \"verdict\": {\"function\": \"%s\", \"line\": \"%s\"}", r.spread[r.best].name,
+                  Verdict(r).c_str());
+  return out + "}\n";
+}
+
+std::string FormatSvg(const Report &r) {
+  // The loads drawn: up to the fullest bucket of any row, or the ideal's
+  // tail, in at most kBars bars of equal width.
+  constexpr std::uint64_t kBars = 60;
+  const LinearTable table(r.keys, r.fill);
+  const double wide_mean = 2 * static_cast<double>(r.keys) / (static_cast<double>(table.high) + 1);
+  std::uint64_t most = static_cast<std::uint64_t>(wide_mean + 6 * std::sqrt(wide_mean) + 2);
+  for (const Spread &s : r.spread) most = std::max(most, s.max_load);
+  const std::uint64_t per_bar = most / kBars + 1;
+  const std::uint64_t bars = most / per_bar + 1;
+  const std::vector<double> by_load = IdealBuckets(r.keys, table, most);
+  std::vector<double> ideal(bars, 0);
+  for (std::uint64_t load = 0; load <= most; load++) ideal[load / per_bar] += by_load[load];
+
+  constexpr int kPanelW = 480, kPanelH = 270, kLeft = 64, kRight = 16, kTop = 34, kBottom = 46;
+  constexpr int kPlotW = kPanelW - kLeft - kRight, kPlotH = kPanelH - kTop - kBottom;
+  const int columns = 2;
+  const int rows = static_cast<int>((r.spread.size() + columns - 1) / columns);
+  const int width = columns * kPanelW, height = rows * kPanelH + 56;
+  std::string out = Printf(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+      "font-family=\"sans-serif\" font-size=\"12\">\n"
+      "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+      width, height, width, height);
+  out +=
+      "<text x=\"12\" y=\"22\" font-size=\"15\" font-weight=\"bold\">" + Verdict(r) + "</text>\n";
+  out += Printf(
+      "<text x=\"12\" y=\"42\">%llu keys, %u a bucket: %llu buckets as linear hashing grows them. "
+      "Bars: buckets holding each load; line: the same for uniformly random values.</text>\n",
+      Ull(r.keys), static_cast<unsigned>(r.fill), Ull(r.buckets));
+  for (std::size_t i = 0; i < r.spread.size(); i++) {
+    const Spread &s = r.spread[i];
+    std::vector<std::uint64_t> count(bars, 0);
+    for (std::uint64_t load : s.loads) count[load / per_bar]++;
+    double top = *std::max_element(ideal.begin(), ideal.end());
+    for (std::uint64_t c : count) top = std::max(top, static_cast<double>(c));
+    top = std::max(top, 1.0);
+    const int x0 = static_cast<int>(i % columns) * kPanelW + kLeft;
+    const int y0 = static_cast<int>(i / columns) * kPanelH + 56 + kTop;
+    const double bar_w = static_cast<double>(kPlotW) / static_cast<double>(bars);
+    const double y_scale = kPlotH / top;
+    const std::string title = std::string(s.name) + (s.reference ? " (reference)" : "") + ": " +
+                              std::to_string(s.overflow) + " overflow keys, " +
+                              (std::isnan(Ratio(s)) ? "none ideally" : Times(Ratio(s)) + " ideal");
+    out += Printf("<g class=\"panel\" data-name=\"%s\">\n", s.name);
+    out += Printf("<text x=\"%d\" y=\"%d\" font-weight=\"bold\">%s</text>\n", x0, y0 - 12,
+                  title.c_str());
+    for (std::uint64_t b = 0; b < bars; b++) {
+      const double h = static_cast<double>(count[b]) * y_scale;
+      out += Printf(
+          "<rect class=\"bar\" data-loads=\"%llu-%llu\" data-buckets=\"%llu\" x=\"%.2f\" "
+          "y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\"/>\n",
+          Ull(b * per_bar), Ull(std::min(b * per_bar + per_bar - 1, most)), Ull(count[b]),
+          x0 + static_cast<double>(b) * bar_w, y0 + kPlotH - h, std::max(bar_w - 1, 0.5), h,
+          s.reference ? "#9e9e9e" : "#4878b0");
+    }
+    out +=
+        "<polyline class=\"ideal\" fill=\"none\" stroke=\"#d04020\" stroke-width=\"2\" points=\"";
+    for (std::uint64_t b = 0; b < bars; b++)
+      out += Printf("%s%.2f,%.2f", b ? " " : "", x0 + (static_cast<double>(b) + 0.5) * bar_w,
+                    y0 + kPlotH - ideal[b] * y_scale);
+    out += "\"/>\n";
+    // The share: loads past it overflow.
+    const double share_x =
+        x0 + (static_cast<double>(r.fill) / static_cast<double>(per_bar) + 1) * bar_w;
+    if (share_x <= x0 + kPlotW)
+      out += Printf(
+          "<line x1=\"%.2f\" y1=\"%d\" x2=\"%.2f\" y2=\"%d\" stroke=\"#555\" "
+          "stroke-dasharray=\"4 3\"/>\n",
+          share_x, y0, share_x, y0 + kPlotH);
+    // Axes, their ends labelled, and their names.
+    out += Printf("<path d=\"M%d %d V%d H%d\" fill=\"none\" stroke=\"black\"/>\n", x0, y0,
+                  y0 + kPlotH, x0 + kPlotW);
+    out += Printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%.0f</text>\n", x0 - 4, y0 + 4, top);
+    out +=
+        Printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">0</text>\n", x0 - 4, y0 + kPlotH + 4);
+    out += Printf("<text x=\"%d\" y=\"%d\">0</text>\n", x0, y0 + kPlotH + 16);
+    out += Printf("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%llu</text>\n", x0 + kPlotW,
+                  y0 + kPlotH + 16, Ull(most));
+    out += Printf(
+        "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">load (keys in a bucket; dashed: "
+        "the share, %u)</text>\n",
+        x0 + kPlotW / 2, y0 + kPlotH + 34, static_cast<unsigned>(r.fill));
+    out += Printf(
+        "<text transform=\"translate(%d %d) rotate(-90)\" text-anchor=\"middle\">"
+        "buckets</text>\n",
+        x0 - 40, y0 + kPlotH / 2);
+    out += "</g>\n";
+  }
+  return out + "</svg>\n";
+}
+
+bool WriteWhole(const std::string &path, const std::string &text, std::string *error) {
+  // rename would put the file in place of a device, a folder or a link.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    *error = "not a regular file: not replaced";
+    return false;
+  }
+  const std::size_t slash = path.rfind('/');
+  std::string temp =
+      (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + ".hamhash.XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  int failed = 0;  // the first errno
+  const auto check = [&failed](bool ok) {
+    if (!ok && failed == 0) failed = errno != 0 ? errno : EIO;
+  };
+  // A new file's usual mode, not mkstemp's 0600.
+  const mode_t mask = umask(0);
+  umask(mask);
+  check(fchmod(fd, 0666 & ~mask) == 0);
+  // Past a limit on file size (ulimit -f) a write fails with EFBIG rather
+  // than end the command with SIGXFSZ, which would leave the temporary.
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &before);
+  for (std::size_t done = 0; failed == 0 && done < text.size();) {
+    errno = 0;
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    check(n > 0);
+    done += n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  sigaction(SIGXFSZ, &before, nullptr);
+  if (failed == 0) check(fsync(fd) == 0);
+  check(close(fd) == 0);
+  if (failed == 0) check(rename(temp.c_str(), path.c_str()) == 0);
+  if (failed != 0) {
+    *error = std::strerror(failed);
+    unlink(temp.c_str());
+  }
+  return failed == 0;
 }
 
 }  // namespace hamhash_cli

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// stats --fill's table: every bucket of small tables against linear
+// hashing's usual form (a level and a split pointer), and the ideal's
+// figures at their edges.
+#include "stats.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using hamhash_cli::LinearTable;
+
+// The address in a table of `buckets` buckets grown from 1 by splitting
+// bucket `split` of round `level`: h mod 2^level, or mod 2^(level+1) for
+// the buckets already split.
+std::uint64_t SplitPointer(std::uint64_t buckets, std::uint32_t h) {
+  int level = 0;
+  while ((std::uint64_t{2} << level) <= buckets) level++;
+  const std::uint64_t split = buckets - (std::uint64_t{1} << level);
+  const std::uint64_t a = h % (std::uint64_t{1} << level);
+  return a < split ? h % (std::uint64_t{2} << level) : a;
+}
+
+TEST(LinearTable, EveryBucketAsTheSplitPointerPlacesIt) {
+  for (std::uint32_t fill : {1U, 2U, 3U, 8U, 100U}) {
+    std::vector<std::uint64_t> counts = {0, 1, fill, fill + 1};
+    for (std::uint64_t p = 2; p <= 1024; p *= 2)
+      for (std::uint64_t n : {p * fill - 1, p * fill, p * fill + 1}) counts.push_back(n);
+    for (std::uint64_t n : counts) {
+      const LinearTable t(n, fill);
+      const std::uint64_t want = std::max<std::uint64_t>(2, (n + fill - 1) / fill);
+      ASSERT_EQ(t.buckets, want) << n << " keys, " << fill;
+      ASSERT_EQ(t.low, t.high >> 1);
+      ASSERT_GE(t.high, t.buckets - 1);
+      // Every residue of the mask, four times over, and the top values.
+      std::vector<std::uint64_t> hits(t.buckets, 0);
+      for (std::uint64_t h = 0; h < 4 * (t.high + 1); h++) {
+        const std::uint64_t b = t.Bucket(static_cast<std::uint32_t>(h));
+        ASSERT_EQ(b, SplitPointer(t.buckets, static_cast<std::uint32_t>(h))) << n << " " << h;
+        hits[b]++;
+      }
+      for (std::uint32_t h = 0xffffffffU; h > 0xffffff00U; h--)
+        ASSERT_EQ(t.Bucket(h), SplitPointer(t.buckets, h));
+      // As many buckets of each share as narrow() says.
+      const auto narrow =
+          static_cast<std::uint64_t>(std::count(hits.begin(), hits.end(), std::uint64_t{4}));
+      ASSERT_EQ(narrow, t.narrow()) << n << " keys, " << fill;
+      ASSERT_EQ(std::accumulate(hits.begin(), hits.end(), std::uint64_t{0}), 4 * (t.high + 1));
+    }
+  }
+}
+
+TEST(LinearTable, IdealAtItsEdges) {
+  // No keys, or no more than one bucket's share: nothing can overflow.
+  EXPECT_EQ(hamhash_cli::IdealOverflow(0, 8, LinearTable(0, 8)), 0);
+  EXPECT_EQ(hamhash_cli::IdealOverflow(8, 8, LinearTable(8, 8)), 0);
+  // One key past the largest share: a chance of 2^-16777217, finite and
+  // never below 0.
+  const std::uint32_t big = 1U << 24;
+  const double tiny = hamhash_cli::IdealOverflow(big + 1, big, LinearTable(big + 1, big));
+  EXPECT_TRUE(std::isfinite(tiny));
+  EXPECT_GE(tiny, 0);
+  // Many keys: within the normal approximation's reach, each bucket's
+  // excess about sigma / sqrt(2 pi) at the mean.
+  const LinearTable t(1U << 20, 64);  // 16384 buckets, all of one share
+  ASSERT_EQ(t.narrow(), t.buckets);
+  const double per_bucket = hamhash_cli::IdealOverflow(1U << 20, 64, t) / 16384;
+  EXPECT_NEAR(per_bucket, std::sqrt(64 * (1 - 1.0 / 16384)) / std::sqrt(2 * M_PI), 0.2);
+  // The expected buckets by load add up to the table.
+  const std::vector<double> by_load = hamhash_cli::IdealBuckets(1000, LinearTable(1000, 3), 1000);
+  EXPECT_NEAR(std::accumulate(by_load.begin(), by_load.end(), 0.0), 334, 1e-9);
+}
+
+}  // namespace
