@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The longest key, 2^32 - 1 bytes, for the two functions whose loop count
-// is computed from len, and hamhash3 and 4, whose rounds are: a count that wrapped would run far past the key
+// is computed from len, and hamhash3 to 5, whose rounds are: a count that wrapped would run far past the key
 // into the page with no access after it.  Leading zero bytes leave both at
 // 0, so each must equal its value of the short tail alone.  The C++ front
 // takes this longest key too: its length check refuses only longer ones.
@@ -40,6 +40,7 @@ TEST(LargeKey, LongestKeyEqualsItsTail) {
   // The blocks' rounds and their last block, on the longest length.
   EXPECT_EQ(hamhash3(key, static_cast<u_int32_t>(len)), ref::func3(t, 5));
   EXPECT_EQ(hamhash4(key, static_cast<u_int32_t>(len)), ref::func4(t, 5));
+  EXPECT_EQ(hamhash5(key, static_cast<u_int32_t>(len)), ref::func5(t, 5));
   munmap(map, span + page);
 }
 
