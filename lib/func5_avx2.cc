@@ -157,11 +157,13 @@ struct Avx2 {
       for (int h = 0; h < 2; h++) {
         const int at = 32 * r + 16 * h;
         acc.lo = _mm256_add_epi32(
-            acc.lo, _mm256_madd_epi16(d[h], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(
-                                                 kWeights.lo + at))));
+            acc.lo,
+            _mm256_madd_epi16(
+                d[h], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kWeights.lo + at))));
         acc.hi = _mm256_add_epi32(
-            acc.hi, _mm256_madd_epi16(d[h], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(
-                                                 kWeights.hi + at))));
+            acc.hi,
+            _mm256_madd_epi16(
+                d[h], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kWeights.hi + at))));
       }
     }
   }

@@ -85,7 +85,8 @@ struct Avx512 {
   // Byte j of each 8-byte word of x, its rows from the top, to bit 7-j of
   // each byte k, which takes bit k of the rows: row bits 1 << k.
   HAMHASH_FUNC5_INLINE static Reg affine(Reg x) {
-    return _mm512_gf2p8affine_epi64_epi8(_mm512_set1_epi64(static_cast<long long>(0x8040201008040201ULL)), x, 0);
+    return _mm512_gf2p8affine_epi64_epi8(
+        _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ULL)), x, 0);
   }
 
   // The 8x8 matrix of 64-bit words in r, transposed.
@@ -114,7 +115,8 @@ struct Avx512 {
   // Level k of byte j at bit j of l[k].
   HAMHASH_FUNC5_INLINE static void planes(const u_int8_t *p, Reg *l) {
     for (int r = 0; r < 8; r++) {
-      const Reg x = _mm512_maskz_permutexvar_epi8(kAll, bytes(kReversed), _mm512_loadu_si512(p + 64 * r));
+      const Reg x =
+          _mm512_maskz_permutexvar_epi8(kAll, bytes(kReversed), _mm512_loadu_si512(p + 64 * r));
       l[r] = _mm512_maskz_permutexvar_epi8(kAll, bytes(kGathered), affine(x));
     }
     words8x8(l);
@@ -125,7 +127,7 @@ struct Avx512 {
   HAMHASH_FUNC5_INLINE static Reg prefix(Reg x, u_int32_t &s) {
     const Reg ones = _mm512_set1_epi64(-1);
     x = _mm512_maskz_unpacklo_epi64(0xff, _mm512_clmulepi64_epi128(x, ones, 0x00),
-                              _mm512_clmulepi64_epi128(x, ones, 0x01));
+                                    _mm512_clmulepi64_epi128(x, ones, 0x01));
     const u_int32_t parity = _mm512_test_epi64_mask(x, _mm512_set1_epi64(INT64_MIN));
     u_int32_t v = parity << 1 | s;
     v ^= v << 1;
@@ -152,8 +154,9 @@ struct Avx512 {
       const Reg c = _mm512_loadu_si512(p + 64 * r);
       const Reg a = and_(x, c);
       const Reg b = _mm512_maskz_andnot_epi64(0xff, x, c);
-      const Reg d[2] = {_mm512_maskz_maddubs_epi16(~0U, _mm512_maskz_unpacklo_epi8(kAll, a, b), pm),
-                        _mm512_maskz_maddubs_epi16(~0U, _mm512_maskz_unpackhi_epi8(kAll, a, b), pm)};
+      const Reg d[2] = {
+          _mm512_maskz_maddubs_epi16(~0U, _mm512_maskz_unpacklo_epi8(kAll, a, b), pm),
+          _mm512_maskz_maddubs_epi16(~0U, _mm512_maskz_unpackhi_epi8(kAll, a, b), pm)};
       for (int h = 0; h < 2; h++) {
         const int at = 64 * r + 32 * h;
         acc.lo = _mm512_add_epi32(acc.lo,

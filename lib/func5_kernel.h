@@ -182,8 +182,10 @@ constexpr Weights<n> weights(const std::array<u_int16_t, n> &order) {
   Weights<n> w{};
   for (size_t i = 0; i < n; i++) {
     const u_int32_t lo = power[order[i]] & 0xffffU;
-    w.lo[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(lo) - (lo >= 0x8000U ? 0x10000 : 0));
-    w.hi[i] = static_cast<std::int16_t>(static_cast<u_int16_t>((power[order[i]] >> 16) + (lo >> 15)));
+    w.lo[i] =
+        static_cast<std::int16_t>(static_cast<std::int32_t>(lo) - (lo >= 0x8000U ? 0x10000 : 0));
+    w.hi[i] =
+        static_cast<std::int16_t>(static_cast<u_int16_t>((power[order[i]] >> 16) + (lo >> 15)));
   }
   return w;
 }

@@ -7,8 +7,9 @@
 // carry-less multiplies (HAMHASH_NO_CLMUL); Func5.Kernel checks that the
 // kernel asked for is the one that ran.  Against the static library, for
 // the kernel's name.
-#include <gtest/gtest.h>
+#include "func5.h"
 
+#include <gtest/gtest.h>
 #include <hamhash.h>
 
 #include <cstdint>
@@ -18,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "func5.h"
 #include "guarded.h"
 #include "reference.h"
 
@@ -79,8 +79,7 @@ void ExpectEveryLength(const unsigned char *key, std::size_t last, std::uint32_t
   std::uint32_t fromh = h;
   for (std::size_t len = 0; len <= last; len++) {
     ASSERT_EQ(hamhash5(key, static_cast<u_int32_t>(len)), from0) << what << ", length " << len;
-    ASSERT_EQ(hamhash_update5(h, key, len), fromh)
-        << what << ", length " << len << " from " << h;
+    ASSERT_EQ(hamhash_update5(h, key, len), fromh) << what << ", length " << len << " from " << h;
     if (len < last) {
       from0 = Steps(from0, key + len, 1);
       fromh = Steps(fromh, key + len, 1);
