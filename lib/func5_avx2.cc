@@ -105,7 +105,7 @@ struct Avx2 {
 
   // Level k of byte j at bit j of l[k].
   HAMHASH_FUNC5_INLINE static void planes(const u_int8_t *p, Reg *l) {
-    for (int r = 0; r < 8; r++) {
+    for (size_t r = 0; r < 8; r++) {
       l[r] = gather(bits8x8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * r))));
     }
     words8x8(l);
@@ -147,15 +147,15 @@ struct Avx2 {
   HAMHASH_FUNC5_INLINE static void sum(Reg *l, const u_int8_t *p, Acc &acc) {
     words8x8(l);
     const Reg pm = _mm256_set1_epi16(static_cast<short>(0xff01));
-    for (int r = 0; r < 8; r++) {
+    for (size_t r = 0; r < 8; r++) {
       const Reg x = bits8x8(scatter(l[r]));
       const Reg c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * r));
       const Reg a = and_(x, c);
       const Reg b = _mm256_andnot_si256(x, c);
       const Reg d[2] = {_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pm),
                         _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pm)};
-      for (int h = 0; h < 2; h++) {
-        const int at = 32 * r + 16 * h;
+      for (size_t h = 0; h < 2; h++) {
+        const size_t at = 32 * r + 16 * h;
         acc.lo = _mm256_add_epi32(
             acc.lo,
             _mm256_madd_epi16(

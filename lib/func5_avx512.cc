@@ -114,7 +114,7 @@ struct Avx512 {
 
   // Level k of byte j at bit j of l[k].
   HAMHASH_FUNC5_INLINE static void planes(const u_int8_t *p, Reg *l) {
-    for (int r = 0; r < 8; r++) {
+    for (size_t r = 0; r < 8; r++) {
       const Reg x =
           _mm512_maskz_permutexvar_epi8(kAll, bytes(kReversed), _mm512_loadu_si512(p + 64 * r));
       l[r] = _mm512_maskz_permutexvar_epi8(kAll, bytes(kGathered), affine(x));
@@ -149,7 +149,7 @@ struct Avx512 {
   HAMHASH_FUNC5_INLINE static void sum(Reg *l, const u_int8_t *p, Acc &acc) {
     words8x8(l);
     const Reg pm = _mm512_set1_epi16(static_cast<short>(0xff01));
-    for (int r = 0; r < 8; r++) {
+    for (size_t r = 0; r < 8; r++) {
       const Reg x = affine(_mm512_maskz_permutexvar_epi8(kAll, bytes(kScatteredReversed), l[r]));
       const Reg c = _mm512_loadu_si512(p + 64 * r);
       const Reg a = and_(x, c);
@@ -157,8 +157,8 @@ struct Avx512 {
       const Reg d[2] = {
           _mm512_maskz_maddubs_epi16(~0U, _mm512_maskz_unpacklo_epi8(kAll, a, b), pm),
           _mm512_maskz_maddubs_epi16(~0U, _mm512_maskz_unpackhi_epi8(kAll, a, b), pm)};
-      for (int h = 0; h < 2; h++) {
-        const int at = 64 * r + 32 * h;
+      for (size_t h = 0; h < 2; h++) {
+        const size_t at = 64 * r + 32 * h;
         acc.lo = _mm512_add_epi32(acc.lo,
                                   _mm512_madd_epi16(d[h], _mm512_loadu_si512(kWeights512.lo + at)));
         acc.hi = _mm512_add_epi32(acc.hi,

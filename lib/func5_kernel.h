@@ -90,7 +90,7 @@ HAMHASH_FUNC5_INLINE void level(typename V::Reg *l, typename V::Reg &c0, typenam
 // each other (a prefix xor, then its carries), n blocks' fill the time.
 template <class V, size_t n, int... k>
 HAMHASH_FUNC5_INLINE void levels(typename V::Reg (*l)[8], u_int32_t *s,
-                                 std::integer_sequence<int, k...>) {
+                                 std::integer_sequence<int, k...> /*levels*/) {
   typename V::Reg c0[n];
   typename V::Reg c1[n];
   for (size_t b = 0; b < n; b++) {
