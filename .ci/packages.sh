@@ -31,6 +31,13 @@ stage() {
     done
   done
   echo "all four are version $version and carry their copyright and changelogs"
+  ! grep -A3 'CMake Warning' "$dir/cpack.log" || { echo "cpack warned (above)"; return 1; }
+  # The command and the module link the shared library, so they depend on
+  # it (through its symbols file).
+  for pkg in hamhash python3-hamhash; do
+    dpkg-deb -f "$dir/${pkg}_"*.deb Depends | grep -E '(^|, )libhamhash1 \(>= ' >/dev/null ||
+      { echo "$pkg does not depend on libhamhash1"; return 1; }
+  done
   dpkg-deb -f "$dir"/hamhash_*.deb Depends | grep -E '(^|, )libxxhash0( |,|$)' >/dev/null ||
     { echo "hamhash does not depend on libxxhash0 (stats' reference row)"; return 1; }
   # Their control data: Multi-Arch, no maintainer scripts (the trigger runs
@@ -96,6 +103,10 @@ stage() {
     'import hamhash; print(hamhash.__file__, "%08x" % hamhash.func5(b"abc"))')
   [[ $got == /usr/lib/python3/dist-packages/hamhash/__init__.*.so" 84f09160" ]] ||
     { echo "the installed Python module gave '$got'"; return 1; }
+  for bin in /usr/bin/hamhash "${got% *}"; do
+    readelf -d "$bin" | grep 'NEEDED.*\[libhamhash\.so\.1\]' >/dev/null ||
+      { echo "$bin does not link libhamhash.so.1"; return 1; }
+  done
     echo "both consumers, the installed command and the Python module print the right values"
   # Hardened as Debian builds: bound at start, read-only relocations, stack
   # protector, fortified calls in the command.

@@ -35,6 +35,12 @@ u_int32_t again5(const void *key, u_int32_t len);
 namespace peer {
 u_int32_t xxh32(const void *key, u_int32_t len);
 u_int32_t xxh3(const void *key, u_int32_t len);
+// XXH3 inlined and built for each path's instruction set (peer_xxh3.cc).
+u_int32_t xxh3_portable(const void *key, u_int32_t len);
+u_int32_t xxh3_sse2(const void *key, u_int32_t len);
+u_int32_t xxh3_avx2(const void *key, u_int32_t len);
+u_int32_t xxh3_avx512(const void *key, u_int32_t len);
+u_int32_t xxh3_neon(const void *key, u_int32_t len);
 }  // namespace peer
 #endif
 

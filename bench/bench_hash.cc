@@ -22,7 +22,8 @@
 // the set "file" ("file2" for a second --keys, and so on).
 // The fast calls (hamhash2 .. 5) against __ham_funcN, the plain loop, the
 // update call from 0, the batch call with either as fn, and xxhash where it
-// is installed, in two more modes:
+// is installed (its library, and XXH3 built for the path that runs), in two
+// more modes:
 //   page/SET/F    the keys packed back to back in one buffer, as on a page
 //                 of keys, hashed one after another, each value stored to
 //                 its own slot
@@ -274,8 +275,11 @@ void Probe(const KeySet &set, ham_hash_fn f, Chain &chain) {
 struct Variant {
   const char *name;
   ham_hash_fn f;
-  bool many = false;   // through hamhash_many, in bulk and page only
-  bool piece = false;  // an update call, on the single keys only
+  bool many = false;  // through hamhash_many, in bulk and page only
+  // On the single keys only: the update call, and the peers of the floors
+  // of long keys, which on the short sets moved the fast call's cells by up
+  // to 25% (placement in the branch predictors, as far as can be told).
+  bool single = false;
 };
 
 struct Function {
@@ -338,22 +342,60 @@ const std::vector<Function> kUpdates = {
     {"__ham_func5", UpdateVariants<hamhash_update5>(__ham_func5)},
 };
 
+#if defined(HAMHASH_BENCH_XXHASH)
+// XXH3 built for the instruction set of the path the library runs (sse41's
+// is sse2's); null where the bench has none for it.
+ham_hash_fn Xxh3OfPath() {
+  const struct {
+    const char *path;
+    ham_hash_fn fn;
+  } peers[] = {
+#if defined(HAMHASH_BENCH_HAS_xxh3_portable)
+    {"portable", peer::xxh3_portable},
+#endif
+#if defined(HAMHASH_BENCH_HAS_xxh3_sse2)
+    {"sse2", peer::xxh3_sse2},
+    {"sse41", peer::xxh3_sse2},
+#endif
+#if defined(HAMHASH_BENCH_HAS_xxh3_avx2)
+    {"avx2", peer::xxh3_avx2},
+#endif
+#if defined(HAMHASH_BENCH_HAS_xxh3_avx512)
+    {"avx512", peer::xxh3_avx512},
+#endif
+#if defined(HAMHASH_BENCH_HAS_xxh3_neon)
+    {"neon", peer::xxh3_neon},
+#endif
+  };
+  for (const auto &p : peers) {
+    if (std::strcmp(p.path, hamhash_path()) == 0) return p.fn;
+  }
+  return nullptr;
+}
+#endif
+
 // lib is __ham_funcN, fast hamhashN, many and fastmany hamhash_many with
-// either, update hamhash_updateN from 0.
-template <ham_hash_fn lib, ham_hash_fn fast, ham_hash_fn plain, Update update>
+// either, update hamhash_updateN from 0; xxh3path XXH3 built for the path
+// that runs, and other another function's fast call (hamhash3 beside
+// hamhash2, which should match its speed).
+template <ham_hash_fn lib, ham_hash_fn fast, ham_hash_fn plain, Update update,
+          ham_hash_fn other = nullptr>
 std::vector<Variant> FastVariants() {
   std::vector<Variant> v = {{"lib", lib},        {"fast", fast},
                             {"plain", plain},    {"update", Piece<update, 0>, false, true},
                             {"many", lib, true}, {"fastmany", fast, true}};
+  if (other != nullptr) v.push_back({"fast3", other, false, true});
 #if defined(HAMHASH_BENCH_XXHASH)
   v.push_back({"xxh32", peer::xxh32});
   v.push_back({"xxh3", peer::xxh3});
+  if (ham_hash_fn own = Xxh3OfPath()) v.push_back({"xxh3path", own, false, true});
 #endif
   return v;
 }
 
 const std::vector<Function> kFast = {
-    {"__ham_func2", FastVariants<__ham_func2, hamhash2, baseline::plain2, hamhash_update2>()},
+    {"__ham_func2",
+     FastVariants<__ham_func2, hamhash2, baseline::plain2, hamhash_update2, hamhash3>()},
     {"__ham_func3", FastVariants<__ham_func3, hamhash3, baseline::plain3, hamhash_update3>()},
     {"__ham_func4", FastVariants<__ham_func4, hamhash4, baseline::plain4, hamhash_update4>()},
     {"__ham_func5", FastVariants<__ham_func5, hamhash5, baseline::plain5, hamhash_update5>()},
@@ -362,12 +404,13 @@ const std::vector<Function> kFast = {
 using Pass = void (*)(const KeySet &, ham_hash_fn, Chain &);
 
 // The variants of fn that a mode times on set: many only in bulk and page,
-// as batches, and never on one key; an update call from 0 only on one key.
+// as batches, and never on one key; an update call from 0, hamhash3 beside
+// hamhash2 and XXH3 for the path only on one key.
 std::vector<Variant> Variants(const Function &fn, Pass pass, const KeySet &set) {
   std::vector<Variant> v;
   for (const Variant &x : fn.variants) {
     const bool many = (pass == &Bulk || pass == &Page) && !set.single;
-    if ((!x.many || many) && (!x.piece || set.single)) v.push_back(x);
+    if ((!x.many || many) && (!x.single || set.single)) v.push_back(x);
   }
   return v;
 }
@@ -410,6 +453,17 @@ void Compare(benchmark::State &state, const KeySet *set, Pass pass, const Functi
     state.counters[variants[v].name] = benchmark::Counter(ns, benchmark::Counter::kAvgIterations);
   }
   state.counters["keys"] = static_cast<double>(set->keys.size());
+}
+
+// The processor's name, for the tables: the host a figure comes from.
+std::string CpuModel() {
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
+      return line.substr(line.find(':') + 2);
+    }
+  }
+  return "?";
 }
 
 }  // namespace
@@ -496,6 +550,8 @@ int main(int argc, char **argv) {
   }
   benchmark::AddCustomContext("compiler", __VERSION__);
   benchmark::AddCustomContext("library_flags", HAMHASH_LIB_FLAGS);
+  benchmark::AddCustomContext("path", hamhash_path());
+  benchmark::AddCustomContext("cpu", CpuModel());
 #ifdef HAMHASH_PORTABLE
   benchmark::AddCustomContext("library_steps", "portable");
 #endif

@@ -139,7 +139,9 @@ The fast calls
   __ham_funcN one key after another over hamhash_many with it as fn; "fast
   / many(fast)": the same with hamhashN. "XXH32 XXH3 ns/key": Debian's
   xxhash on the same keys, a peer for reference (absent when the bench was
-  built without it). Above 1.00 the fast call is faster.
+  built without it); "XXH3(path)" XXH3 from its header, inlined and built
+  for the instruction set of the path that runs, the peer of the floors.
+  Above 1.00 the fast call is faster.
 - '!' marks a cell below its floor (as printed, to two places): the floors
   are listed in the last table, which gives each floor's lowest cell."""
 
@@ -164,6 +166,14 @@ FLOORS = [
      ["lib"], "many", [2.0] * 4),
     ("many bin8, mixed, paths", "hamhash_many on packed bin8, mixed and paths vs __ham_funcN", ["page"],
      ["bin8", "mixed", "paths"], ["lib"], "many", [1.5] * 4),
+    ("many(fast) short", "hamhash_many(hamhashN) on packed bin8, bin16, words, mixed, paths vs a loop of "
+     "hamhashN", ["page"], ["bin8", "bin16", "words", "mixed", "paths"], ["fast"], "fastmany", [0.95] * 4),
+    ("XXH3 64 KiB", "one key of 64 KiB: time of XXH3 built for the same path over hamhashN's",
+     ["page", "chain"], ["key64K"], ["xxh3path"], "fast", [None, 0.6, 0.6, None]),
+    ("hamhash2 64 KiB", "one key of 64 KiB: hamhash3's time over hamhash2's", ["page", "chain"], ["key64K"],
+     ["fast3"], "fast", [0.9, None, None, None]),
+    ("XXH3 chain 64 B", "64 B chained: time of XXH3 built for the same path over hamhashN's", ["chain"],
+     ["key64"], ["xxh3path"], "fast", [None, 0.7, None, None]),
 ]
 
 
@@ -201,7 +211,7 @@ def fast_tables(reps, nkeys):
         print(title)
         print()
         heads = ["func%s %s" % (f[-1], head) for head, _, _ in columns for f in FUNCS]
-        print("| key set | mode | fast ns/key (func2..5) | XXH32 XXH3 ns/key | " +
+        print("| key set | mode | fast ns/key (func2..5) | XXH32 XXH3 XXH3(path) ns/key | " +
               " | ".join(heads) + " |")
         print("|---|---|---|---|" + "---:|" * len(heads))
         for keyset, mode in rows:
@@ -216,7 +226,8 @@ def fast_tables(reps, nkeys):
                     cells.append("%.2f%s" % (r, "!" if t is not None and round(r, 2) < t else ""))
             print("| %s | %s | %s | %s | %s |" % (
                 keyset, mode, ns(mode, keyset, [("fast", f) for f in FUNCS]),
-                ns(mode, keyset, [("xxh32", FUNCS[0]), ("xxh3", FUNCS[0])]), " | ".join(cells)))
+                ns(mode, keyset, [("xxh32", FUNCS[0]), ("xxh3", FUNCS[0]), ("xxh3path", FUNCS[0])]),
+                " | ".join(cells)))
 
     print()
     print(FAST_LEGEND)
@@ -240,7 +251,7 @@ def fast_tables(reps, nkeys):
         for i, f in enumerate(FUNCS):
             found = [(ratio(m, k, f, nums, den), k, m) for m in modes for k in sets]
             found = [x for x in found if x[0] is not None]
-            if not found:
+            if not found or floors[i] is None:
                 cells.append("-")
                 continue
             r, k, m = min(found)
@@ -317,7 +328,8 @@ def main():
     ctx = data.get("context", {})
     print(LEGEND)
     print()
-    print("Compiler %s; library flags: %s%s; %d run(s) of %s repetitions." % (
+    print("Host %s, path %s. Compiler %s; library flags: %s%s; %d run(s) of %s repetitions." % (
+        ctx.get("cpu", "?"), ctx.get("path", "?"),
         ctx.get("compiler", "?"), ctx.get("library_flags", "?").strip(),
         ", portable steps" if ctx.get("library_steps") == "portable" else "",
         len(files), data["benchmarks"][0].get("repetitions", "?")))

@@ -1,20 +1,30 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # HAMHASH_ANALYSIS: clang-tidy (.clang-tidy files) and cppcheck as tests,
 # each failing on any finding.  clang-tidy reads this build's compile
-# commands (CMAKE_EXPORT_COMPILE_COMMANDS); lib/many_neon.cc is compiled
-# only for AArch64, so it is checked with the commands of an AArch64 cross
-# build that a setup test configures.
+# commands (CMAKE_EXPORT_COMPILE_COMMANDS); lib/*_neon.cc are compiled
+# only for AArch64, so they are checked with the commands of an AArch64
+# cross build that a setup test configures.
 find_program(HAMHASH_CLANG_TIDY clang-tidy REQUIRED)
 find_program(HAMHASH_CPPCHECK cppcheck REQUIRED)
-set(tidy ${HAMHASH_CLANG_TIDY} --quiet --warnings-as-errors=*)
+# gcc's own options in the compile commands (--param) are no error for clang.
+set(tidy ${HAMHASH_CLANG_TIDY} --quiet --warnings-as-errors=*
+         --extra-arg=-Wno-unused-command-line-argument)
 
 file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} lib/*.cc tools/hamhash/*.cc)
-list(REMOVE_ITEM sources lib/many_neon.cc)
-foreach(source IN ITEMS hash/hash_func.cc ${sources})
+file(GLOB neon CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} lib/*_neon.cc)
+list(REMOVE_ITEM sources ${neon})
+foreach(source IN LISTS sources)
   add_test(NAME clang-tidy.${source}
-           COMMAND ${tidy} -p ${PROJECT_BINARY_DIR} "--header-filter=/(lib|tools)/" ${source}
+           COMMAND ${tidy} -p ${PROJECT_BINARY_DIR} "--header-filter=/(hash|lib|tools)/" ${source}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endforeach()
+
+# lib/stubs.cc looks anything up only in the shared library: that half too,
+# whichever of its two compile commands clang-tidy takes.
+add_test(NAME clang-tidy.lib/stubs.cc.shared
+         COMMAND ${tidy} -p ${PROJECT_BINARY_DIR} "--header-filter=/lib/"
+                 --extra-arg=-DHAMHASH_SHARED_LIBRARY lib/stubs.cc
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 
 set(aarch64 ${PROJECT_BINARY_DIR}/analysis-aarch64)
 add_test(NAME aarch64-compile-commands
@@ -23,10 +33,12 @@ add_test(NAME aarch64-compile-commands
                  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DHAMHASH_BUILD_TESTS=OFF
                  -DHAMHASH_BUILD_TOOLS=OFF)
 set_tests_properties(aarch64-compile-commands PROPERTIES FIXTURES_SETUP aarch64)
-add_test(NAME clang-tidy.lib/many_neon.cc
-         COMMAND ${tidy} -p ${aarch64} --header-filter=/lib/ lib/many_neon.cc
-         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-set_tests_properties(clang-tidy.lib/many_neon.cc PROPERTIES FIXTURES_REQUIRED aarch64)
+foreach(source IN LISTS neon)
+  add_test(NAME clang-tidy.${source}
+           COMMAND ${tidy} -p ${aarch64} --header-filter=/lib/ ${source}
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(clang-tidy.${source} PROPERTIES FIXTURES_REQUIRED aarch64)
+endforeach()
 
 # The C++ front, through a file that uses every form of it.
 add_test(NAME clang-tidy.front

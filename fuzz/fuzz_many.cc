@@ -5,13 +5,15 @@
 // and then the same keys lie back to back in one buffer of their total size,
 // as on a page; the values get one of n words, so that a read or write
 // outside them fails; each value must be the single call's.
-// HAMHASH_MANY_PATH picks the path under test.
+// hamhash_many2 .. 5 as well.  HAMHASH_PATH picks the path under test.
 #include <hamhash.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "path_asked.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::vector<std::unique_ptr<unsigned char[]>> owned;
@@ -37,12 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (lens[i] != 0) std::memcpy(page.get() + to, keys[i], lens[i]);
     packed.push_back(page.get() + to);
   }
+  const ham_hash_fn funcs[] = {__ham_func2, __ham_func3, __ham_func4, __ham_func5};
+  void (*const manys[])(const void *const *, const u_int32_t *, u_int32_t *, size_t) = {
+      hamhash_many2, hamhash_many3, hamhash_many4, hamhash_many5};
   for (const std::vector<const void *> *batch : {&keys, &packed}) {
-    for (const ham_hash_fn f : {__ham_func2, __ham_func3, __ham_func4, __ham_func5}) {
+    for (int f = 0; f < 4; f++) {
       const std::unique_ptr<u_int32_t[]> values(new u_int32_t[n]);
-      hamhash_many(f, batch->data(), lens.data(), values.get(), n);
-      for (std::size_t i = 0; i < n; i++)
-        if (values[i] != f((*batch)[i], lens[i])) __builtin_trap();
+      const std::unique_ptr<u_int32_t[]> told(new u_int32_t[n]);
+      hamhash_many(funcs[f], batch->data(), lens.data(), values.get(), n);
+      manys[f](batch->data(), lens.data(), told.get(), n);
+      for (std::size_t i = 0; i < n; i++) {
+        const u_int32_t want = funcs[f]((*batch)[i], lens[i]);
+        if (values[i] != want || told[i] != want) __builtin_trap();
+      }
     }
   }
   return 0;

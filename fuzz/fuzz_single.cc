@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "path_asked.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const ham_hash_fn mine[] = {hamhash2, hamhash3, hamhash4, hamhash5};
   const ham_hash_fn module[] = {__ham_func2, __ham_func3, __ham_func4, __ham_func5};

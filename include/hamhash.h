@@ -50,9 +50,12 @@ HAMHASH_API u_int32_t hamhash5(const void *key, u_int32_t len);
 /*
  * The name of the path that hamhash2 .. 5, the update calls and
  * hamhash_many run on: "portable", "sse2", "sse41", "avx2", "avx512" or
- * "neon".  It is the best the processor has, chosen at the first call;
- * HAMHASH_PATH=NAME in the environment forces NAME where the processor
- * runs it (otherwise the best it has runs, and this says which).
+ * "neon".  It is the best the processor has, chosen once, when the library
+ * is loaded (before main, or by dlopen; a call from another static
+ * initializer that runs first chooses it then); HAMHASH_PATH=NAME in the
+ * environment at that moment forces NAME where the processor runs it
+ * (otherwise the best it has runs, and this says which).  A library that
+ * dlclose unloads chooses again when it is loaded again.
  */
 HAMHASH_API const char *hamhash_path(void);
 
@@ -63,7 +66,8 @@ HAMHASH_API const char *hamhash_path(void);
  * the keys are hashed side by side in vector lanes (AVX2 or SSE2 on x86-64,
  * SSE2 only on Windows, NEON on 64-bit ARM, plain C++ elsewhere; the path
  * of hamhash_path()), several times faster than one call after another on
- * many short keys; any other fn is called once per key, in order.  The
+ * many short keys; any other fn (a program's own function of one of those
+ * names too) is called once per key, in order.  The
  * keys follow fn's contract: keys[i] points to lens[i] readable bytes (or
  * is NULL with lens[i] 0); nothing outside them is read, not even within a
  * page, and nothing outside values[0] .. values[n - 1] is written.  n may

@@ -18,9 +18,10 @@ namespace hamhash_func5 {
 using Fn = u_int32_t (*)(u_int32_t h, const u_int8_t *p, size_t len);
 
 #if defined(HAMHASH_FUNC5_X86)
-u_int32_t avx2(u_int32_t h, const u_int8_t *p, size_t len);
-u_int32_t avx2_clmul(u_int32_t h, const u_int8_t *p, size_t len);
-u_int32_t avx512(u_int32_t h, const u_int8_t *p, size_t len);
+// Null where its file was built without the instruction sets it needs.
+extern const Fn avx2;
+extern const Fn avx2_clmul;
+extern const Fn avx512;
 #endif
 
 // A kernel, the length from which it is faster than the chain, and the

@@ -9,6 +9,12 @@
 #if defined(HAMHASH_FUNC5_X86)
 #include <immintrin.h>
 
+// Built with -mavx2 alone (as the Python module's build does), the file
+// has no carry-less multiplies.
+#if defined(__PCLMUL__) && defined(__VPCLMULQDQ__)
+#define HAMHASH_FUNC5_CLMUL 1
+#endif
+
 #include "func5_kernel.h"
 
 namespace hamhash_func5 {
@@ -42,6 +48,30 @@ constexpr Flips flips() {
   return f;
 }
 alignas(32) constexpr Flips kFlips = flips();
+
+// The prefix xor within each 64-bit quarter: a carry-less multiply by all
+// ones, or a ladder of shifts.
+template <bool kClmul>
+struct Quarters {
+  HAMHASH_FUNC5_INLINE static __m256i prefix(__m256i x) {
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 1));
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 2));
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 4));
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 8));
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 16));
+    return _mm256_xor_si256(x, _mm256_slli_epi64(x, 32));
+  }
+};
+#if defined(HAMHASH_FUNC5_CLMUL)
+template <>
+struct Quarters<true> {
+  HAMHASH_FUNC5_INLINE static __m256i prefix(__m256i x) {
+    const __m256i ones = _mm256_set1_epi64x(-1);
+    return _mm256_unpacklo_epi64(_mm256_clmulepi64_epi128(x, ones, 0x00),
+                                 _mm256_clmulepi64_epi128(x, ones, 0x01));
+  }
+};
+#endif
 
 template <bool kClmul>
 struct Avx2 {
@@ -115,18 +145,7 @@ struct Avx2 {
   // each 64-bit quarter, then each quarter flipped by the parity of those
   // before it.
   HAMHASH_FUNC5_INLINE static Reg prefix(Reg x, u_int32_t &s) {
-    if constexpr (kClmul) {
-      const Reg ones = _mm256_set1_epi64x(-1);
-      x = _mm256_unpacklo_epi64(_mm256_clmulepi64_epi128(x, ones, 0x00),
-                                _mm256_clmulepi64_epi128(x, ones, 0x01));
-    } else {
-      x = xor_(x, _mm256_slli_epi64(x, 1));
-      x = xor_(x, _mm256_slli_epi64(x, 2));
-      x = xor_(x, _mm256_slli_epi64(x, 4));
-      x = xor_(x, _mm256_slli_epi64(x, 8));
-      x = xor_(x, _mm256_slli_epi64(x, 16));
-      x = xor_(x, _mm256_slli_epi64(x, 32));
-    }
+    x = Quarters<kClmul>::prefix(x);
     const auto parity = static_cast<u_int32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(x)));
     u_int32_t v = parity << 1 | s;
     v ^= v << 1;
@@ -178,10 +197,12 @@ struct Avx2 {
 
 }  // namespace
 
-u_int32_t avx2(u_int32_t h, const u_int8_t *p, size_t len) { return run<Avx2<false>>(h, p, len); }
-u_int32_t avx2_clmul(u_int32_t h, const u_int8_t *p, size_t len) {
-  return run<Avx2<true>>(h, p, len);
-}
+const Fn avx2 = run<Avx2<false>>;
+#if defined(HAMHASH_FUNC5_CLMUL)
+const Fn avx2_clmul = run<Avx2<true>>;
+#else
+const Fn avx2_clmul = nullptr;
+#endif
 
 }  // namespace hamhash_func5
 #endif

@@ -9,6 +9,9 @@
 #if defined(HAMHASH_FUNC5_X86)
 #include <immintrin.h>
 
+// Built with the path's AVX-512 sets alone (as the Python module's build
+// does), the file has no kernel.
+#if defined(__GFNI__) && defined(__AVX512VBMI__) && defined(__PCLMUL__) && defined(__VPCLMULQDQ__)
 #include "func5_kernel.h"
 
 namespace hamhash_func5 {
@@ -179,7 +182,10 @@ struct Avx512 {
 
 }  // namespace
 
-u_int32_t avx512(u_int32_t h, const u_int8_t *p, size_t len) { return run<Avx512>(h, p, len); }
+const Fn avx512 = run<Avx512>;
 
 }  // namespace hamhash_func5
+#else
+const hamhash_func5::Fn hamhash_func5::avx512 = nullptr;
+#endif
 #endif

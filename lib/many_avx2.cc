@@ -96,7 +96,12 @@ struct Avx2 {
   static Reg add(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
   static Reg xor_(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
   static Reg and_(Reg a, Reg b) { return _mm256_and_si256(a, b); }
-  static Reg mul(Reg a, u_int32_t m) { return _mm256_mullo_epi32(a, splat(m)); }
+  // gcc makes the multiply by func3's 65599 = 2^16 + 2^6 - 1 two shifts,
+  // an add and a subtract, four instructions for one (bin16 1.7x slower
+  // than clang's); the multiplier hidden from it keeps the multiply.
+  static Reg mul(Reg a, u_int32_t m) {
+    return _mm256_mullo_epi32(a, splat(m == hamhash_rec::kMul3 ? hamhash_rec::opaque(m) : m));
+  }
   template <int s>
   static Reg shl(Reg a) {
     return _mm256_slli_epi32(a, s);
@@ -113,7 +118,7 @@ struct Avx2 {
 
 }  // namespace
 
-const Kernels kAvx2 = kernels<Two<Avx2>, Avx2>();
+const Kernels kAvx2 = kernels<Two<Avx2>, Avx2, 17>();
 
 }  // namespace hamhash_batch
 #endif

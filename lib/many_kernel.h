@@ -25,7 +25,8 @@
 #include <cstring>
 
 #include "func5.h"
-#include "many.h"
+#include "own.h"
+#include "paths.h"
 #include "recurrence.h"
 
 namespace hamhash_batch {
@@ -113,18 +114,12 @@ constexpr Starts func2_starts() {
 
 constexpr Starts kStarts2 = func2_starts();
 
-// A key too long for a group goes alone through the single-key call, which
-// takes it faster than a lane's 16 bytes a round: 2-7x on 33-1024-byte
-// keys of func2 .. func4, on every x86-64 path (plain C++'s func4 lanes are
-// a little faster at 33 bytes only).
-constexpr u_int32_t kSoloFrom = 33;
-
 // The four steps on a vector of running values h and one byte c per lane;
 // start(pad) is the lane's start in front of pad zero bytes, power(n) the
 // multiplier to the n-th power (for __ham_func2); resume(h, p, len)
-// finishes a key alone from its running value; whole(k, len) hashes a key
-// on its own, from the length alone() where that is faster than a lane
-// (func5's from its kernel's, if any).  StartResume holds what the four share: resume() is the
+// finishes a key alone from its running value; whole(k, len) hashes a long
+// key on its own, where kSolo says that is faster than a lane (func5's
+// only from the length its kernel gives, any_length()).  StartResume holds what the four share: resume() is the
 // function's own update call, whole() its single-key call, and a lane
 // starts from 0, which zero bytes in front leave at 0, or, given a table of
 // starts (__ham_func2's), from the table's entry.
@@ -141,32 +136,32 @@ struct StartResume {
   }
   static u_int32_t power(u_int32_t n) { return starts->power[n]; }
   static u_int32_t resume(u_int32_t h, const void *p, size_t len) { return update(h, p, len); }
-  static u_int32_t alone() { return solo ? kSoloFrom : hamhash_func5::kernel().alone; }
+  static constexpr bool kSolo = solo;
   static u_int32_t whole(const void *k, u_int32_t len) { return single(k, len); }
 };
 
-struct Func2 : StartResume<hamhash_update2, hamhash2, true, &kStarts2> {
+struct Func2 : StartResume<hamhash_own_update2, hamhash_own2, true, &kStarts2> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, kMul2), V::add(c, V::splat(kAdd2)));
   }
 };
 
-struct Func3 : StartResume<hamhash_update3, hamhash3> {
+struct Func3 : StartResume<hamhash_own_update3, hamhash_own3> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::mul(h, hamhash_rec::kMul3), c);
   }
 };
 
-struct Func4 : StartResume<hamhash_update4, hamhash4> {
+struct Func4 : StartResume<hamhash_own_update4, hamhash_own4> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::add(V::template shl<5>(h), V::add(h, c));
   }
 };
 
-struct Func5 : StartResume<hamhash_update5, hamhash5, false> {
+struct Func5 : StartResume<hamhash_own_update5, hamhash_own5, false> {
   template <class V>
   HAMHASH_BATCH_INLINE static typename V::Reg step(typename V::Reg h, typename V::Reg c) {
     return V::xor_(V::mul(h, hamhash_rec::kMul5), c);
@@ -309,8 +304,18 @@ void group(std::uintptr_t lo, const void *const *keys, const u_int32_t *lens, u_
   V::storeu(values, h);
 }
 
-// Keys of any length, one per lane, 16 bytes a round.
-template <class V, class F>
+// A key too long for a group goes alone through the single-key call, which
+// takes it faster than a lane's 16 bytes a round: 2-7x on 33-1024-byte
+// keys of func2 .. func4, on every x86-64 path (plain C++'s func4 lanes are
+// a little faster at 33 bytes only).  On the AVX2 lanes' paths, whose
+// single-key kernels take 17-32 bytes without a loop, from 17 bytes: there a
+// group of two blocks lost to a loop of the single-key call on keys of 1-32
+// bytes (0.80-1.05 with gcc on a Zen 5); on SSE2's lanes it still wins.
+constexpr u_int32_t kSoloFrom = 33;
+
+// Keys of any length, one per lane, 16 bytes a round; for func2 .. func4,
+// those of solo_from bytes and more alone.
+template <class V, class F, u_int32_t solo_from>
 // NOLINTNEXTLINE(readability-non-const-parameter): written; the check misses it in a template
 void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kKeys = V::kKeys;
@@ -329,8 +334,9 @@ void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *value
   for (size_t &k : key) {
     k = n;
   }
-  const u_int32_t alone = F::alone();
   Reg h = V::splat(0);
+  // func5's keys go alone from the length its kernel gives, if any.
+  const u_int32_t alone = F::kSolo ? solo_from : hamhash_func5::kernel().alone;
   size_t next = 0;
   size_t busy = 0;
   for (;;) {
@@ -420,19 +426,21 @@ std::uintptr_t joined(const void *const *keys, const u_int32_t *lens, std::uintp
   return lo != 0 && before == address(keys[0]) ? lo : address(keys[0]);
 }
 
-// A group of kKeys keys of at most 32 bytes in one go; false, and nothing
-// done, when a key is longer.  lo is where the keys back to back up to
-// keys[0] begin (0: they are not), before the end of the key before keys[0];
-// it is updated for the next group.
-template <class V, class F>
+// A group of kKeys keys of at most 32 bytes in one go (func2 .. func4: of
+// less than solo_from); false, and nothing done, when a key is longer.  lo is where the keys back
+// to back up to keys[0] begin (0: they are not), before the end of the key before keys[0]; it is
+// updated for the next group.
+template <class V, class F, u_int32_t solo_from>
 HAMHASH_BATCH_INLINE bool short_group(const void *const *keys, const u_int32_t *lens,
                                       u_int32_t *values, std::uintptr_t &lo,
                                       std::uintptr_t before) {
+  static_assert(solo_from == 17 || solo_from == 33, "groups of one or two blocks");
+  constexpr u_int32_t kMost = F::kSolo ? solo_from - 1 : 32;
   u_int32_t longest = 0;
   for (size_t j = 0; j < V::kKeys; j++) {
     longest = lens[j] > longest ? lens[j] : longest;
   }
-  if (longest > 32) {
+  if (longest > kMost) {
     lo = 0;
     return false;
   }
@@ -454,18 +462,18 @@ HAMHASH_BATCH_INLINE bool short_group(const void *const *keys, const u_int32_t *
 // Groups of short keys go whole (VG's lanes); from a group with a longer key
 // on, a few groups go through any_length() on VL's lanes, which take keys of any
 // length.  The last short group is filled up with empty keys.
-template <class VG, class VL, class F>
+template <class VG, class VL, class F, u_int32_t solo_from>
 void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size_t n) {
   constexpr size_t kKeys = VG::kKeys;
   size_t i = 0;
   std::uintptr_t lo = 0;
   while (i + kKeys <= n) {
     const std::uintptr_t before = i == 0 ? 0 : address(keys[i - 1]) + lens[i - 1];
-    if (short_group<VG, F>(keys + i, lens + i, values + i, lo, before)) {
+    if (short_group<VG, F, solo_from>(keys + i, lens + i, values + i, lo, before)) {
       i += kKeys;
     } else {
       const size_t m = n - i < 4 * kKeys ? n - i : 4 * kKeys;
-      any_length<VL, F>(keys + i, lens + i, values + i, m);
+      any_length<VL, F, solo_from>(keys + i, lens + i, values + i, m);
       i += m;
     }
   }
@@ -480,20 +488,21 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
     l[j - i] = lens[j];
   }
   lo = 0;  // the empty keys that fill the group up are not back to back
-  if (short_group<VG, F>(k, l, v, lo, 0)) {
+  if (short_group<VG, F, solo_from>(k, l, v, lo, 0)) {
     for (size_t j = i; j < n; j++) {
       values[j] = v[j - i];
     }
   } else {
-    any_length<VL, F>(keys + i, lens + i, values + i, n - i);
+    any_length<VL, F, solo_from>(keys + i, lens + i, values + i, n - i);
   }
 }
 
 // VG for the groups of short keys, VL for the lanes (fewer lanes there
-// waste less when only a few long keys are left).
-template <class VG, class VL = VG>
+// waste less when only a few long keys are left); solo_from as above.
+template <class VG, class VL = VG, u_int32_t solo_from = kSoloFrom>
 constexpr Kernels kernels() {
-  return {{run<VG, VL, Func2>, run<VG, VL, Func3>, run<VG, VL, Func4>, run<VG, VL, Func5>}};
+  return {{run<VG, VL, Func2, solo_from>, run<VG, VL, Func3, solo_from>,
+           run<VG, VL, Func4, solo_from>, run<VG, VL, Func5, solo_from>}};
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 struct Neon {
   static constexpr size_t kWidth = 4;
   static constexpr size_t kBlocks = 4;
+  static constexpr bool kQuads = false;
   using Reg = uint32x4_t;
 
   static Reg splat(u_int32_t x) { return vdupq_n_u32(x); }

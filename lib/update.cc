@@ -5,9 +5,10 @@
 // h' = m * h + (terms of the byte alone), so len bytes from a start h give
 // m^len * h plus what the same bytes give from 0.  Each update is then the
 // library's single-key kernel on the piece and one power of m, and only
-// m^len * h + ... waits for h, so a chain of pieces overlaps.  func5's
-// kernels take a running value of their own.
+// m^len * h + ... waits for h, so a chain of pieces overlaps.  Only FNV-0's
+// xor needs a loop of its own.
 #include "func5.h"
+#include "own.h"
 #include "recurrence.h"
 
 namespace {
@@ -38,20 +39,25 @@ u_int32_t affine(u_int32_t h, const void *data, size_t len) {
 
 extern "C" {
 
-u_int32_t hamhash_update2(u_int32_t h, const void *data, size_t len) {
-  return affine<hamhash_rec::Func2, hamhash2>(h, data, len);
+u_int32_t hamhash_own_update2(u_int32_t h, const void *data, size_t len) {
+  return affine<hamhash_rec::Func2, hamhash_own2>(h, data, len);
 }
 
-u_int32_t hamhash_update3(u_int32_t h, const void *data, size_t len) {
-  return affine<hamhash_rec::Func3, hamhash3>(h, data, len);
+u_int32_t hamhash_own_update3(u_int32_t h, const void *data, size_t len) {
+  return affine<hamhash_rec::Func3, hamhash_own3>(h, data, len);
 }
 
-u_int32_t hamhash_update4(u_int32_t h, const void *data, size_t len) {
-  return affine<hamhash_rec::Func4, hamhash4>(h, data, len);
+u_int32_t hamhash_own_update4(u_int32_t h, const void *data, size_t len) {
+  return affine<hamhash_rec::Func4, hamhash_own4>(h, data, len);
 }
 
-u_int32_t hamhash_update5(u_int32_t h, const void *data, size_t len) {
+u_int32_t hamhash_own_update5(u_int32_t h, const void *data, size_t len) {
   return hamhash_func5::update(h, data, len);
 }
 
 }  // extern "C"
+
+HAMHASH_ALIAS(u_int32_t hamhash_update2(u_int32_t, const void *, size_t), hamhash_own_update2);
+HAMHASH_ALIAS(u_int32_t hamhash_update3(u_int32_t, const void *, size_t), hamhash_own_update3);
+HAMHASH_ALIAS(u_int32_t hamhash_update4(u_int32_t, const void *, size_t), hamhash_own_update4);
+HAMHASH_ALIAS(u_int32_t hamhash_update5(u_int32_t, const void *, size_t), hamhash_own_update5);

@@ -4,11 +4,13 @@
  * hashlib's manners, and the batch call over lists or packed keys.
  *
  * It is built as the package's __init__, so that the package is one
- * object beside its type stubs, with no bytecode to leave behind.
+ * object beside its type stubs, with no bytecode to leave behind (the
+ * __init__.py beside it only says so where this Python cannot load it).
  */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #include <limits.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "hamhash.h"
@@ -16,10 +18,13 @@
 /* Below this many bytes, holding on to the GIL costs less than releasing
  * it (hashlib's threshold). */
 #define GIL_MINSIZE 2048
-/* Keys per call of hamhash_many, and views of objects other than bytes
+/* Keys per call of hamhash_manyN, and views of objects other than bytes
  * held at once: a call's arrays stay this size, whatever its keys. */
 #define CHUNK 4096
 #define VIEWS 256
+/* Keys a call takes without asking for memory: small batches cost no
+ * more than a list comprehension. */
+#define SMALL 32
 
 /* array('I') holds C unsigned ints, the values' type. */
 _Static_assert(sizeof(unsigned int) == sizeof(u_int32_t), "unsigned int is not 32 bits");
@@ -29,24 +34,49 @@ typedef u_int32_t (*update_fn)(u_int32_t h, const void *data, size_t len);
 static const ham_hash_fn funcs[4] = {hamhash2, hamhash3, hamhash4, hamhash5};
 static const update_fn updates[4] = {hamhash_update2, hamhash_update3, hamhash_update4,
                                      hamhash_update5};
-/* What hamhash_many takes to run its vector lanes (for any other function
- * it calls the function once per key). */
-static const ham_hash_fn batch_funcs[4] = {__ham_func2, __ham_func3, __ham_func4, __ham_func5};
+typedef void (*many_fn)(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
+                        size_t n);
+
+static const many_fn manys[4] = {hamhash_many2, hamhash_many3, hamhash_many4, hamhash_many5};
 static const char *const names[4] = {"ham2", "ham3", "ham4", "ham5"};
+static const char *const fnames[4] = {"func2", "func3", "func4", "func5"};
 /* hamhash.func2 .. func5, which many() takes for 2 .. 5. */
 static PyObject *func_objects[4];
+/* array('I', [0]), repeated into many()'s results without a Python call. */
+static PyObject *zero_array;
 
-/* A key longer than the functions' 32-bit length continues the recurrence
- * through the update call, which takes any size. */
-static u_int32_t hash_key(int f, const void *p, size_t len) {
-  if (len > UINT32_MAX) return updates[f](0, p, len);
+/* The key from a running value h (0: the empty key); a key longer than
+ * the functions' 32-bit length continues through the update call too. */
+static u_int32_t hash_key(int f, u_int32_t h, const void *p, size_t len) {
+  if (h || len > UINT32_MAX) return updates[f](h, p, len);
   return funcs[f](p, (u_int32_t)len);
+}
+
+/* Puts what (the argument at fault) before the message of the error set,
+ * where it is one of the module's own kinds. */
+static void error_in(const char *what) {
+  PyObject *type, *value, *tb, *msg;
+  if (!PyErr_ExceptionMatches(PyExc_TypeError) && !PyErr_ExceptionMatches(PyExc_BufferError) &&
+      !PyErr_ExceptionMatches(PyExc_ValueError))
+    return;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  msg = value ? PyObject_Str(value) : NULL;
+  if (msg) {
+    PyErr_Format(type, "%s: %U", what, msg);
+    Py_DECREF(msg);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(tb);
+  } else {
+    PyErr_Restore(type, value, tb);
+  }
 }
 
 /* The bytes of obj, as a contiguous view (bytes without asking the
  * object).  Every error is one of hashlib's: TypeError for str and objects
  * without a buffer, BufferError for a buffer that is not C-contiguous. */
-static int get_bytes(PyObject *obj, Py_buffer *view, int flags) {
+static int get_bytes(PyObject *obj, Py_buffer *view) {
   if (PyBytes_CheckExact(obj))
     return PyBuffer_FillInfo(view, obj, PyBytes_AS_STRING(obj), PyBytes_GET_SIZE(obj), 1,
                              PyBUF_SIMPLE);
@@ -54,7 +84,7 @@ static int get_bytes(PyObject *obj, Py_buffer *view, int flags) {
     PyErr_SetString(PyExc_TypeError, "Strings must be encoded before hashing");
     return -1;
   }
-  if (PyObject_GetBuffer(obj, view, flags | PyBUF_STRIDES) < 0) return -1;
+  if (PyObject_GetBuffer(obj, view, PyBUF_STRIDES) < 0) return -1;
   if (!PyBuffer_IsContiguous(view, 'C')) {
     PyBuffer_Release(view);
     PyErr_SetString(PyExc_BufferError,
@@ -64,36 +94,93 @@ static int get_bytes(PyObject *obj, Py_buffer *view, int flags) {
   return 0;
 }
 
-static PyObject *func_call(int f, PyObject *arg) {
-  u_int32_t h;
-  if (PyBytes_CheckExact(arg) && PyBytes_GET_SIZE(arg) < GIL_MINSIZE) {
-    h = funcs[f](PyBytes_AS_STRING(arg), (u_int32_t)PyBytes_GET_SIZE(arg));
-  } else {
-    Py_buffer view;
-    if (get_bytes(arg, &view, PyBUF_SIMPLE) < 0) return NULL;
-    if (view.len < GIL_MINSIZE) {
-      h = hash_key(f, view.buf, (size_t)view.len);
-    } else {
-      Py_BEGIN_ALLOW_THREADS
-      h = hash_key(f, view.buf, (size_t)view.len);
-      Py_END_ALLOW_THREADS
+/* The keyword arguments of a METH_FASTCALL call: each must be one of
+ * names (NULL-terminated); its value goes to the same slot of values. */
+static int keywords(const char *fname, PyObject *const *kwargs, PyObject *kwnames,
+                    const char *const *names_, PyObject **values) {
+  Py_ssize_t i, n = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+  for (i = 0; i < n; i++) {
+    PyObject *key = PyTuple_GET_ITEM(kwnames, i);
+    int k = 0;
+    while (names_[k] && PyUnicode_CompareWithASCIIString(key, names_[k]) != 0) k++;
+    if (!names_[k]) {
+      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", fname, key);
+      return -1;
     }
-    PyBuffer_Release(&view);
+    values[k] = kwargs[i];
   }
+  return 0;
+}
+
+/* start=: the value of the key so far, to continue from, as
+ * hamhash_updateN(h, ...) does.  A converter of PyArg_Parse*: 1 on success. */
+static int start_value(PyObject *obj, void *h) {
+  PyObject *i = PyNumber_Index(obj);
+  unsigned long long v;
+  if (!i) {
+    if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+      PyErr_Clear();
+      PyErr_Format(PyExc_TypeError, "start must be an int (a value of the same function), not %.100s",
+                   Py_TYPE(obj)->tp_name);
+    }
+    return 0;
+  }
+  v = PyLong_AsUnsignedLongLong(i);
+  Py_DECREF(i);
+  if ((v == (unsigned long long)-1 && PyErr_Occurred()) || v > UINT32_MAX) {
+    if (PyErr_Occurred() && !PyErr_ExceptionMatches(PyExc_OverflowError)) return 0;
+    PyErr_Clear();
+    PyErr_Format(PyExc_ValueError, "start must be a 32-bit value, 0 .. 0xffffffff, not %R", obj);
+    return 0;
+  }
+  *(u_int32_t *)h = (u_int32_t)v;
+  return 1;
+}
+
+static PyObject *func_call(int f, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+  static const char *const kw[] = {"start", NULL};
+  PyObject *start = NULL, *arg;
+  u_int32_t h = 0;
+  Py_buffer view;
+  if (nargs != 1) {
+    PyErr_Format(PyExc_TypeError, "%s() takes exactly one positional argument, data (%zd given)",
+                 fnames[f], nargs);
+    return NULL;
+  }
+  if (kwnames && (keywords(fnames[f], args + nargs, kwnames, kw, &start) < 0 ||
+                  (start && !start_value(start, &h))))
+    return NULL;
+  arg = args[0];
+  if (PyBytes_CheckExact(arg) && PyBytes_GET_SIZE(arg) < GIL_MINSIZE)
+    return PyLong_FromUnsignedLong(
+        hash_key(f, h, PyBytes_AS_STRING(arg), (size_t)PyBytes_GET_SIZE(arg)));
+  if (get_bytes(arg, &view) < 0) return NULL;
+  if (view.len < GIL_MINSIZE) {
+    h = hash_key(f, h, view.buf, (size_t)view.len);
+  } else {
+    Py_BEGIN_ALLOW_THREADS
+    h = hash_key(f, h, view.buf, (size_t)view.len);
+    Py_END_ALLOW_THREADS
+  }
+  PyBuffer_Release(&view);
   return PyLong_FromUnsignedLong(h);
 }
 
-#define FUNC(n)                                                               \
-  static PyObject *func##n(PyObject *module, PyObject *data) {                \
-    (void)module;                                                             \
-    return func_call(n - 2, data);                                            \
-  }                                                                           \
-  PyDoc_STRVAR(func##n##_doc, "func" #n                                       \
-                              "(data, /)\n--\n\n"                             \
-                              "The value of __ham_func" #n                    \
-                              " for the bytes of data, as an int.\n\n"        \
-                              "data is any C-contiguous bytes-like object,\n" \
-                              "of any length; a str raises TypeError.");
+#define FUNC(n)                                                                           \
+  static PyObject *func##n(PyObject *module, PyObject *const *args, Py_ssize_t nargs,     \
+                           PyObject *kwnames) {                                           \
+    (void)module;                                                                         \
+    return func_call(n - 2, args, nargs, kwnames);                                        \
+  }                                                                                       \
+  PyDoc_STRVAR(func##n##_doc, "func" #n                                                   \
+                              "(data, /, *, start=0)\n--\n\n"                             \
+                              "The value of __ham_func" #n                                \
+                              " for the bytes of data, as an int.\n\n"                    \
+                              "data is any C-contiguous bytes-like object,\n"             \
+                              "of any length; a str raises TypeError.  start, a value\n"  \
+                              "of this function, continues that key with data, as\n"      \
+                              "hamhash_update" #n "(start, data) does: func" #n           \
+                              "(b, start=func" #n "(a))\nis func" #n "(a + b).");
 FUNC(2)
 FUNC(3)
 FUNC(4)
@@ -126,7 +213,7 @@ static void hasher_unlock(Hasher *self) {
 
 static int hasher_update_with(Hasher *self, PyObject *data) {
   Py_buffer view;
-  if (get_bytes(data, &view, PyBUF_SIMPLE) < 0) return -1;
+  if (get_bytes(data, &view) < 0) return -1;
   if (view.len >= GIL_MINSIZE && !self->lock) self->lock = PyThread_allocate_lock();
   if (view.len >= GIL_MINSIZE && self->lock) {
     Py_BEGIN_ALLOW_THREADS
@@ -249,6 +336,11 @@ static PyGetSetDef hasher_getset[] = {
      NULL},
     {NULL, NULL, NULL, NULL, NULL}};
 
+/* As hashlib's: <ham3 hamhash.Hash object @ 0x...>. */
+static PyObject *hasher_repr(Hasher *self) {
+  return PyUnicode_FromFormat("<%s hamhash.Hash object @ %p>", names[self->f], (void *)self);
+}
+
 PyDoc_STRVAR(hasher_doc,
              "A key hashed in pieces, as hashlib's objects hash data: made by ham2() ..\n"
              "ham5() or new(), fed by update(), read by intdigest(), digest() or\n"
@@ -263,48 +355,67 @@ static PyTypeObject HasherType = {
     PyVarObject_HEAD_INIT(NULL, 0).tp_name = "hamhash.Hash",
     .tp_basicsize = sizeof(Hasher),
     .tp_dealloc = (destructor)hasher_dealloc,
+    .tp_repr = (reprfunc)hasher_repr,
     .tp_flags = Py_TPFLAGS_DEFAULT,
     .tp_doc = hasher_doc,
     .tp_methods = hasher_methods,
     .tp_getset = hasher_getset,
 };
 
+/* usedforsecurity= is taken as hashlib's constructors take it; these
+ * functions are no cryptographic hashes either way. */
 static PyObject *hasher_new_of(int f, PyObject *args, PyObject *kwargs) {
-  static char *kwlist[] = {"data", NULL};
+  static const char *const formats[4] = {"|O$pO&:ham2", "|O$pO&:ham3", "|O$pO&:ham4",
+                                         "|O$pO&:ham5"};
+  static char *kwlist[] = {"data", "usedforsecurity", "start", NULL};
   PyObject *data = NULL;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O:hamhash", kwlist, &data)) return NULL;
-  return hasher_make(f, 0, data);
+  int usedforsecurity = 1;
+  u_int32_t h = 0;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, formats[f], kwlist, &data, &usedforsecurity,
+                                   start_value, &h))
+    return NULL;
+  return hasher_make(f, h, data);
 }
 
-#define HAM(n)                                                                        \
-  static PyObject *ham##n(PyObject *module, PyObject *args, PyObject *kwargs) {       \
-    (void)module;                                                                     \
-    return hasher_new_of(n - 2, args, kwargs);                                        \
-  }                                                                                   \
-  PyDoc_STRVAR(ham##n##_doc, "ham" #n "(data=b'')\n--\n\nA new Hash of __ham_func" #n \
-                             ", fed with data (any C-contiguous\nbytes-like object).");
+#define HAM(n)                                                                          \
+  static PyObject *ham##n(PyObject *module, PyObject *args, PyObject *kwargs) {         \
+    (void)module;                                                                       \
+    return hasher_new_of(n - 2, args, kwargs);                                          \
+  }                                                                                     \
+  PyDoc_STRVAR(ham##n##_doc, "ham" #n                                                   \
+                             "(data=b'', *, usedforsecurity=True, start=0)\n--\n\n"     \
+                             "A new Hash of __ham_func" #n                              \
+                             ", fed with data (any C-contiguous\n"                      \
+                             "bytes-like object).  start, a value of the function,\n"   \
+                             "continues that key; usedforsecurity is taken as\n"        \
+                             "hashlib's constructors take it.");
 HAM(2)
 HAM(3)
 HAM(4)
 HAM(5)
 
 static PyObject *new_hasher(PyObject *module, PyObject *args, PyObject *kwargs) {
-  static char *kwlist[] = {"name", "data", NULL};
+  static char *kwlist[] = {"name", "data", "usedforsecurity", "start", NULL};
   const char *name;
   PyObject *data = NULL;
-  int f;
+  int f, usedforsecurity = 1;
+  u_int32_t h = 0;
   (void)module;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|O:new", kwlist, &name, &data)) return NULL;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|O$pO&:new", kwlist, &name, &data,
+                                   &usedforsecurity, start_value, &h))
+    return NULL;
+  /* Any case, as hashlib.new("MD5"). */
   for (f = 0; f < 4; f++)
-    if (strcmp(name, names[f]) == 0) return hasher_make(f, 0, data);
+    if (PyOS_stricmp(name, names[f]) == 0) return hasher_make(f, h, data);
   PyErr_Format(PyExc_ValueError, "unsupported hash type %s (hamhash has ham2 .. ham5)", name);
   return NULL;
 }
 
 PyDoc_STRVAR(new_doc,
-             "new(name, data=b'')\n--\n\n"
-             "A new Hash of the function called name, 'ham2' .. 'ham5', as\n"
-             "hashlib.new(); another name raises ValueError.");
+             "new(name, data=b'', *, usedforsecurity=True, start=0)\n--\n\n"
+             "A new Hash of the function called name, 'ham2' .. 'ham5' in any case,\n"
+             "as hashlib.new(); another name raises ValueError.  start and\n"
+             "usedforsecurity as for ham2() .. ham5().");
 
 /* many() */
 
@@ -336,34 +447,125 @@ static int overlaps(const void *a, Py_ssize_t alen, const void *b, Py_ssize_t bl
   return alen > 0 && blen > 0 && p < q + blen && q < p + alen;
 }
 
-/* A batch of keys for hamhash_many, gathered up to cap at a time. */
+/* Where a call's n values go: a new array('I'), or, with out=, a scratch
+ * buffer copied into out only once every value is known, so that an error
+ * leaves out as it was, and out need not be aligned. */
+typedef struct {
+  PyObject *result; /* what the call returns */
+  Py_buffer out;    /* out's view, where out= is given */
+  int have_out;
+  Py_ssize_t n;
+  u_int32_t *values;
+  u_int32_t small[SMALL];
+} Values;
+
+#define OUT_FORMS "(array.array('I', bytes(4 * n)) or numpy.zeros(n, numpy.uint32))"
+
+/* out's view, checked: a writable contiguous buffer of n or more 4-byte
+ * unsigned ints. */
+static int out_open(Values *v, PyObject *out) {
+  Py_buffer *view = &v->out;
+  const char *fmt;
+  if (PyObject_GetBuffer(out, view, PyBUF_FORMAT | PyBUF_STRIDES) < 0) {
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "out must be a writable buffer of 4-byte unsigned ints " OUT_FORMS
+                 ", not %.100s", Py_TYPE(out)->tp_name);
+    return -1;
+  }
+  fmt = view->format ? view->format : "B";
+  if (*fmt == '@' || *fmt == '=' || (*fmt == (PY_LITTLE_ENDIAN ? '<' : '>'))) fmt++;
+  if (view->readonly) {
+    PyErr_Format(PyExc_TypeError, "out is read-only: give a writable buffer " OUT_FORMS);
+  } else if (view->itemsize != 4 || (strcmp(fmt, "I") != 0 && strcmp(fmt, "L") != 0)) {
+    PyErr_Format(PyExc_TypeError,
+                 "out must hold native 4-byte unsigned ints ('I') " OUT_FORMS ", not '%s'",
+                 view->format ? view->format : "B");
+  } else if (view->ndim != 1 || !PyBuffer_IsContiguous(view, 'C')) {
+    PyErr_SetString(PyExc_BufferError,
+                    "out must be one-dimensional and contiguous " OUT_FORMS);
+  } else if (view->shape[0] < v->n) {
+    PyErr_Format(PyExc_ValueError, "out holds %zd values, %zd are needed", view->shape[0], v->n);
+  } else {
+    return 0;
+  }
+  PyBuffer_Release(view);
+  return -1;
+}
+
+static int values_open(Values *v, PyObject *out, Py_ssize_t n) {
+  v->n = n;
+  v->have_out = out != Py_None;
+  if (!v->have_out) {
+    Py_buffer view;
+    v->result = PySequence_Repeat(zero_array, n);
+    if (!v->result) return -1;
+    /* The array is the call's alone: its storage stays where it is. */
+    if (PyObject_GetBuffer(v->result, &view, PyBUF_SIMPLE) < 0) {
+      Py_CLEAR(v->result);
+      return -1;
+    }
+    v->values = view.buf;
+    PyBuffer_Release(&view);
+    return 0;
+  }
+  if (out_open(v, out) < 0) return -1;
+  v->values = n <= SMALL ? v->small : PyMem_Malloc((size_t)n * sizeof *v->values);
+  if (!v->values) {
+    PyBuffer_Release(&v->out);
+    PyErr_NoMemory();
+    return -1;
+  }
+  v->result = Py_NewRef(out);
+  return 0;
+}
+
+/* The result, out filled in, where no error is set; otherwise NULL. */
+static PyObject *values_close(Values *v) {
+  if (v->have_out) {
+    if (!PyErr_Occurred()) memcpy(v->out.buf, v->values, (size_t)v->n * sizeof *v->values);
+    if (v->values != v->small) PyMem_Free(v->values);
+    PyBuffer_Release(&v->out);
+  }
+  if (PyErr_Occurred()) Py_CLEAR(v->result);
+  return v->result;
+}
+
+/* A batch of keys for hamhash_manyN, gathered up to cap at a time. */
 typedef struct {
   int f;
   u_int32_t *values; /* where key 0 of the batch goes */
   size_t n, cap, bytes;
   const void **keys;
   u_int32_t *lens;
+  void *block; /* keys and lens where they do not fit the small arrays */
+  const void *small_keys[SMALL];
+  u_int32_t small_lens[SMALL];
 } Batch;
 
-/* A batch for n keys, its arrays in the same block (PyMem_Free frees it). */
-static Batch *batch_new(int f, void *values, Py_ssize_t n) {
+/* A batch for n keys. */
+static int batch_open(Batch *b, int f, u_int32_t *values, Py_ssize_t n) {
   size_t cap = n < 1 ? 1 : n < CHUNK ? (size_t)n : CHUNK;
-  Batch *b = PyMem_Malloc(sizeof *b + cap * (sizeof *b->keys + sizeof *b->lens));
-  if (!b) {
-    PyErr_NoMemory();
-    return NULL;
-  }
   b->f = f;
   b->values = values;
   b->n = b->bytes = 0;
   b->cap = cap;
-  b->keys = (const void **)(b + 1);
-  b->lens = (u_int32_t *)(b->keys + cap);
-  return b;
+  b->block = NULL;
+  b->keys = b->small_keys;
+  b->lens = b->small_lens;
+  if (cap > SMALL) {
+    b->block = PyMem_Malloc(cap * (sizeof *b->keys + sizeof *b->lens));
+    if (!b->block) {
+      PyErr_NoMemory();
+      return -1;
+    }
+    b->keys = b->block;
+    b->lens = (u_int32_t *)(b->keys + cap);
+  }
+  return 0;
 }
 
 static void batch_run(Batch *b) {
-  hamhash_many(batch_funcs[b->f], b->keys, b->lens, b->values, b->n);
+  manys[b->f](b->keys, b->lens, b->values, b->n);
   b->values += b->n;
   b->n = b->bytes = 0;
 }
@@ -389,50 +591,15 @@ static int batch_add(Batch *b, const void *key, size_t len) {
 
 static int batch_wants_threads(const Batch *b) { return b->n >= 64 || b->bytes >= GIL_MINSIZE; }
 
-/* The uint32 buffer values go to: out, or a new array('I') of n zeros.
- * Sets *result to the object to return. */
-static int values_buffer(PyObject *out, Py_ssize_t n, Py_buffer *view, PyObject **result) {
-  const char *fmt;
-  if (out == Py_None) {
-    PyObject *array = PyImport_ImportModule("array"), *zero;
-    if (!array) return -1;
-    zero = PyObject_CallMethod(array, "array", "s[i]", "I", 0);
-    Py_DECREF(array);
-    if (!zero) return -1;
-    *result = PySequence_Repeat(zero, n);
-    Py_DECREF(zero);
-    if (!*result) return -1;
-    if (PyObject_GetBuffer(*result, view, PyBUF_WRITABLE) < 0) {
-      Py_CLEAR(*result);
-      return -1;
-    }
-    return 0;
-  }
-  if (PyObject_GetBuffer(out, view, PyBUF_WRITABLE | PyBUF_FORMAT | PyBUF_STRIDES) < 0) return -1;
-  fmt = view->format ? view->format : "B";
-  if (*fmt == '@' || *fmt == '=' || (*fmt == (PY_LITTLE_ENDIAN ? '<' : '>'))) fmt++;
-  if (view->itemsize != 4 || (strcmp(fmt, "I") != 0 && strcmp(fmt, "L") != 0)) {
-    PyErr_Format(PyExc_TypeError, "out must hold native 4-byte unsigned ints ('I'), not '%s'",
-                 view->format ? view->format : "B");
-  } else if (view->ndim != 1 || !PyBuffer_IsContiguous(view, 'C')) {
-    PyErr_SetString(PyExc_BufferError, "out must be one-dimensional and contiguous");
-  } else if (view->shape[0] < n) {
-    PyErr_Format(PyExc_ValueError, "out holds %zd values, %zd are needed", view->shape[0], n);
-  } else {
-    *result = Py_NewRef(out);
-    return 0;
-  }
-  PyBuffer_Release(view);
-  return -1;
-}
-
 /* many(func, keys): the keys are Python objects, so each batch is gathered
- * with the GIL held and the objects kept alive by their views. */
+ * with the GIL held and the objects other than bytes kept alive by their
+ * views. */
 static PyObject *many_list(int f, PyObject *keys, PyObject *out) {
-  PyObject *seq, *result = NULL, **held;
-  Py_buffer values, *views;
-  Batch *b;
-  Py_ssize_t n, i = 0, j, nheld, nviews;
+  PyObject *seq;
+  Py_buffer small_views[SMALL / 4], *views = small_views;
+  Values v;
+  Batch b;
+  Py_ssize_t n, i = 0, j, nviews, cap;
   /* Iterating bytes would give ints: a buffer here lacks its offsets. */
   if (PyUnicode_Check(keys) || PyObject_CheckBuffer(keys)) {
     PyErr_SetString(PyExc_TypeError,
@@ -440,69 +607,73 @@ static PyObject *many_list(int f, PyObject *keys, PyObject *out) {
                     "many(func, data, offsets)");
     return NULL;
   }
-  seq = PySequence_Fast(keys, "keys must be an iterable of bytes-like objects");
+  if (!Py_TYPE(keys)->tp_iter && !PySequence_Check(keys)) {
+    PyErr_Format(PyExc_TypeError,
+                 "keys must be an iterable of bytes-like objects (many(func, [b'abc', b'de'])), "
+                 "not %.100s",
+                 Py_TYPE(keys)->tp_name);
+    return NULL;
+  }
+  /* A snapshot, which also holds every key alive: whatever a key's buffer
+   * (PEP 688's __buffer__ is Python code) or another thread while a batch
+   * runs does to a list, this tuple stays as it was. */
+  seq = PySequence_Tuple(keys);
   if (!seq) return NULL;
-  n = PySequence_Fast_GET_SIZE(seq);
-  if (values_buffer(out, n, &values, &result) < 0) {
+  n = PyTuple_GET_SIZE(seq);
+  if (values_open(&v, out, n) < 0) {
     Py_DECREF(seq);
     return NULL;
   }
-  b = batch_new(f, values.buf, n);
-  held = b ? PyMem_Malloc(b->cap * sizeof *held) : NULL;
-  views = held ? PyMem_Malloc((b->cap < VIEWS ? b->cap : VIEWS) * sizeof *views) : NULL;
-  if (!views) {
-    if (b) PyErr_NoMemory();
-    goto done;
+  if (batch_open(&b, f, v.values, n) < 0) goto done;
+  cap = (Py_ssize_t)(b.cap < VIEWS ? b.cap : VIEWS);
+  if ((size_t)cap > sizeof small_views / sizeof *small_views &&
+      !(views = PyMem_Malloc((size_t)cap * sizeof *views))) {
+    PyErr_NoMemory();
+    goto batch;
   }
   while (i < n) {
     int full = 0;
-    /* Another thread may change the list while a batch runs. */
-    if (PySequence_Fast_GET_SIZE(seq) != n) {
-      PyErr_SetString(PyExc_RuntimeError, "keys changed size during many()");
-      break;
-    }
-    /* Each key's object stays alive, through a reference or a view, until
-     * its batch has run without the GIL. */
-    for (nheld = nviews = 0; i < n && !full; i++) {
-      PyObject *key = PySequence_Fast_GET_ITEM(seq, i);
+    for (nviews = 0; i < n && !full; i++) {
+      PyObject *key = PyTuple_GET_ITEM(seq, i);
       const char *p;
       Py_ssize_t len;
       if (PyBytes_CheckExact(key)) {
-        held[nheld++] = Py_NewRef(key);
         p = PyBytes_AS_STRING(key);
         len = PyBytes_GET_SIZE(key);
       } else {
-        if (get_bytes(key, &views[nviews], PyBUF_SIMPLE) < 0) break;
+        if (get_bytes(key, &views[nviews]) < 0) {
+          char what[32];
+          PyOS_snprintf(what, sizeof what, "keys[%zd]", i);
+          error_in(what);
+          break;
+        }
         p = views[nviews].buf;
         len = views[nviews++].len;
       }
-      if (overlaps(p, len, values.buf, values.len)) {
-        PyErr_SetString(PyExc_ValueError, "out overlaps a key");
+      if (v.have_out && overlaps(p, len, v.out.buf, v.out.len)) {
+        PyErr_Format(PyExc_ValueError, "out overlaps keys[%zd]", i);
         break;
       }
-      full = batch_add(b, p, (size_t)len) || (size_t)(nheld + nviews) == b->cap || nviews == VIEWS;
+      full = batch_add(&b, p, (size_t)len) || nviews == cap;
     }
     if (!PyErr_Occurred()) {
-      if (batch_wants_threads(b)) {
+      if (batch_wants_threads(&b)) {
         Py_BEGIN_ALLOW_THREADS
-        batch_run(b);
+        batch_run(&b);
         Py_END_ALLOW_THREADS
       } else {
-        batch_run(b);
+        batch_run(&b);
       }
     }
-    for (j = 0; j < nheld; j++) Py_DECREF(held[j]);
     for (j = 0; j < nviews; j++) PyBuffer_Release(&views[j]);
     if (PyErr_Occurred()) break;
   }
+  if (views != small_views) PyMem_Free(views);
+batch:
+  PyMem_Free(b.block);
 done:
-  PyMem_Free(views);
-  PyMem_Free(held);
-  PyMem_Free(b);
-  PyBuffer_Release(&values);
-  if (PyErr_Occurred()) Py_CLEAR(result);
   Py_DECREF(seq);
-  return result;
+  return values_close(&v);
 }
 
 /* The offsets of packed keys, of the integer types Arrow and numpy use
@@ -530,16 +701,39 @@ static ALWAYS_INLINE long long offset_of(const char *p, Py_ssize_t i, int kind) 
   }
 }
 
-/* The kind of an offsets buffer, or -1 (with the error set). */
-static int offsets_kind(const Py_buffer *view) {
+#define OFFSETS_FORMS                                                                      \
+  "array.array('q', [0, 3, 8]), a numpy int64 array, or Arrow's offsets buffer with "      \
+  "offset_width=4 or 8"
+
+/* The kind of an offsets buffer: its format, or, for raw bytes (Arrow's
+ * buffers), width, Arrow's signed offsets of 4 or 8 bytes.  -1 (with the
+ * error set) for any other. */
+static int offsets_kind(const Py_buffer *view, int width) {
   const char *fmt = view->format ? view->format : "B";
   if (*fmt == '@' || *fmt == '=' || (*fmt == (PY_LITTLE_ENDIAN ? '<' : '>'))) fmt++;
+  if (view->itemsize == 1 && fmt[0] && !fmt[1] && strchr("Bbc", fmt[0])) {
+    if (width == 4 || width == 8) {
+      if (view->len % width == 0) return width == 8 ? I64 : I32;
+      PyErr_Format(PyExc_ValueError, "offsets: %zd bytes are not a whole number of %d-byte offsets",
+                   view->len, width);
+    } else {
+      PyErr_SetString(PyExc_TypeError,
+                      "offsets holds raw bytes: say the size of each offset, offset_width=4 "
+                      "(Arrow's string, binary) or 8 (large_string, large_binary)");
+    }
+    return -1;
+  }
   if (!fmt[0] || fmt[1] || !strchr("iIlLqQ", fmt[0]) ||
       (view->itemsize != 4 && view->itemsize != 8)) {
     PyErr_Format(PyExc_TypeError,
                  "offsets must be native 32- or 64-bit integers ('i', 'I', 'l', 'L', 'q' "
-                 "or 'Q'), not '%s'",
+                 "or 'Q': " OFFSETS_FORMS "), not '%s'",
                  view->format ? view->format : "B");
+    return -1;
+  }
+  if (width && width != view->itemsize) {
+    PyErr_Format(PyExc_ValueError, "offset_width=%d, but offsets holds %zd-byte integers",
+                 width, view->itemsize);
     return -1;
   }
   if (view->ndim != 1) {
@@ -562,14 +756,12 @@ static ALWAYS_INLINE Py_ssize_t first_bad(const char *p, Py_ssize_t count, long 
   return i;
 }
 
-/* Every check before any key is hashed: a bad offset leaves out as it was. */
-static int offsets_check(const char *p, Py_ssize_t count, Py_ssize_t size, int kind) {
+/* Every check before any key is hashed.  p is offsets[first]: the
+ * messages give the index in offsets. */
+static int offsets_check(const char *p, Py_ssize_t first, Py_ssize_t count, Py_ssize_t size,
+                         int kind) {
   Py_ssize_t i;
   long long v;
-  if (count == 0) {
-    PyErr_SetString(PyExc_ValueError, "offsets is empty: n keys need n + 1 offsets");
-    return -1;
-  }
   i = kind == I32   ? first_bad(p, count, size, I32)
       : kind == U32 ? first_bad(p, count, size, U32)
       : kind == I64 ? first_bad(p, count, size, I64)
@@ -577,12 +769,26 @@ static int offsets_check(const char *p, Py_ssize_t count, Py_ssize_t size, int k
   if (i == count) return 0;
   v = offset_of(p, i, kind);
   if (v < 0)
-    PyErr_Format(PyExc_ValueError, "offsets[%zd] is negative (%lld)", i, v);
+    PyErr_Format(PyExc_ValueError, "offsets[%zd] is negative (%lld)", first + i, v);
   else if (v > size)
-    PyErr_Format(PyExc_ValueError, "offsets[%zd] is past the end of data (%zd bytes)", i, size);
+    PyErr_Format(PyExc_ValueError, "offsets[%zd] is past the end of data (%zd bytes)", first + i,
+                 size);
   else
-    PyErr_Format(PyExc_ValueError, "offsets[%zd] is less than offsets[%zd]", i, i - 1);
+    PyErr_Format(PyExc_ValueError, "offsets[%zd] is less than offsets[%zd]", first + i,
+                 first + i - 1);
   return -1;
+}
+
+/* Arrow's validity bitmap: bit i (least significant first) clear for a
+ * null, which hashes as the empty key. */
+typedef struct {
+  const unsigned char *bits; /* NULL: no nulls */
+  Py_ssize_t first;          /* the bit of key 0 */
+} Validity;
+
+static ALWAYS_INLINE int is_null(const Validity *valid, Py_ssize_t i) {
+  Py_ssize_t bit = valid->first + i;
+  return valid->bits && !((valid->bits[bit >> 3] >> (bit & 7)) & 1);
 }
 
 /* The batch's fields in locals, which the stores to its arrays cannot
@@ -590,20 +796,20 @@ static int offsets_check(const char *p, Py_ssize_t count, Py_ssize_t size, int k
  * once and checked again: another thread may write to offsets while the
  * GIL is released.  Returns -1 where one has gone bad since. */
 static ALWAYS_INLINE int packed_keys(Batch *b, const char *p, const char *data, Py_ssize_t n,
-                                     long long size, int kind) {
+                                     long long size, const Validity *valid, int kind) {
   const void **keys = b->keys;
   u_int32_t *lens = b->lens, *values = b->values;
   size_t k = 0;
   Py_ssize_t i;
   long long start = offset_of(p, 0, kind), end;
   if (start < 0 || start > size) return -1;
-  for (i = 1; i <= n; i++, start = end) {
+  for (i = 0; i < n; i++, start = end) {
     size_t len;
-    end = offset_of(p, i, kind);
+    end = offset_of(p, i + 1, kind);
     if (end < start || end > size) return -1;
-    len = (size_t)(end - start);
+    len = is_null(valid, i) ? 0 : (size_t)(end - start);
     if (len > UINT32_MAX || k == b->cap) {
-      hamhash_many(batch_funcs[b->f], keys, lens, values, k);
+      manys[b->f](keys, lens, values, k);
       values += k;
       k = 0;
     }
@@ -614,93 +820,216 @@ static ALWAYS_INLINE int packed_keys(Batch *b, const char *p, const char *data, 
     keys[k] = data + start;
     lens[k++] = (u_int32_t)len;
   }
-  hamhash_many(batch_funcs[b->f], keys, lens, values, k);
+  manys[b->f](keys, lens, values, k);
   return 0;
 }
 
-static int packed_run(Batch *b, const char *p, const char *data, Py_ssize_t n, long long size,
-                      int kind) {
-  return kind == I32   ? packed_keys(b, p, data, n, size, I32)
-         : kind == U32 ? packed_keys(b, p, data, n, size, U32)
-         : kind == I64 ? packed_keys(b, p, data, n, size, I64)
-                       : packed_keys(b, p, data, n, size, U64);
+static ALWAYS_INLINE int packed_kinds(Batch *b, const char *p, const char *data, Py_ssize_t n,
+                                      long long size, const Validity *valid, int kind) {
+  return kind == I32   ? packed_keys(b, p, data, n, size, valid, I32)
+         : kind == U32 ? packed_keys(b, p, data, n, size, valid, U32)
+         : kind == I64 ? packed_keys(b, p, data, n, size, valid, I64)
+                       : packed_keys(b, p, data, n, size, valid, U64);
 }
+
+/* Keys without a bitmap in loops of their own, which look at no bits. */
+static int packed_run(Batch *b, const char *p, const char *data, Py_ssize_t n, long long size,
+                      const Validity *valid, int kind) {
+  static const Validity none = {NULL, 0};
+  if (!valid->bits) return packed_kinds(b, p, data, n, size, &none, kind);
+  return packed_kinds(b, p, data, n, size, valid, kind);
+}
+
+/* The keywords of packed keys laid out as Arrow lays them: length and
+ * offset as Array.from_buffers takes them (-1: not given), the validity
+ * bitmap, and the size of an offset in a raw buffer. */
+typedef struct {
+  Py_ssize_t length, offset;
+  PyObject *validity;
+  int width;
+} Layout;
 
 /* many(func, data, offsets): no Python object per key, so the GIL is
  * released once for the whole run. */
-static PyObject *many_packed(int f, PyObject *data, PyObject *offsets, PyObject *out) {
-  Py_buffer d, ov, values;
-  Batch *b;
+static PyObject *many_packed(int f, PyObject *data, PyObject *offsets, PyObject *out,
+                             const Layout *layout) {
+  Py_buffer d, ov, vv;
+  Validity valid = {NULL, layout->offset};
+  Values v;
+  Batch b;
   PyObject *result = NULL;
-  Py_ssize_t n;
+  const char *p;
+  Py_ssize_t n, count, step, first = layout->offset;
   int kind, run;
-  if (get_bytes(data, &d, PyBUF_SIMPLE) < 0) return NULL;
-  if (get_bytes(offsets, &ov, PyBUF_FORMAT) < 0) {
-    PyBuffer_Release(&d);
+  if (get_bytes(data, &d) < 0) {
+    error_in("data");
     return NULL;
   }
-  kind = offsets_kind(&ov);
-  if (kind < 0 || offsets_check(ov.buf, ov.len / ov.itemsize, d.len, kind) < 0) goto views;
-  n = ov.len / ov.itemsize - 1;
-  if (values_buffer(out, n, &values, &result) < 0) goto views;
-  if (overlaps(values.buf, values.len, d.buf, d.len) ||
-      overlaps(values.buf, values.len, ov.buf, ov.len)) {
-    PyErr_SetString(PyExc_ValueError, "out overlaps data or offsets");
-    goto values;
+  if (PyUnicode_Check(offsets)) {
+    PyErr_SetString(PyExc_TypeError, "offsets: Strings are no offsets (" OFFSETS_FORMS ")");
+    goto data;
   }
-  b = batch_new(f, values.buf, n);
-  if (!b) goto values;
-  if (n >= 64 || d.len >= GIL_MINSIZE) {
-    Py_BEGIN_ALLOW_THREADS
-    run = packed_run(b, ov.buf, d.buf, n, d.len, kind);
-    Py_END_ALLOW_THREADS
-  } else {
-    run = packed_run(b, ov.buf, d.buf, n, d.len, kind);
+  if (PyObject_GetBuffer(offsets, &ov, PyBUF_FORMAT | PyBUF_STRIDES) < 0) {
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "offsets must be a buffer of integers (" OFFSETS_FORMS
+                 "), not %.100s", Py_TYPE(offsets)->tp_name);
+    goto data;
   }
-  PyMem_Free(b);
-  if (run < 0) PyErr_SetString(PyExc_ValueError, "offsets changed during many()");
-values:
-  PyBuffer_Release(&values);
-  if (PyErr_Occurred()) Py_CLEAR(result);
-views:
+  if (!PyBuffer_IsContiguous(&ov, 'C')) {
+    PyErr_SetString(PyExc_BufferError,
+                    "offsets is not contiguous: pass a contiguous copy "
+                    "(array.array('q', offsets) or numpy.ascontiguousarray(offsets))");
+    goto offsets;
+  }
+  kind = offsets_kind(&ov, layout->width);
+  if (kind < 0) goto offsets;
+  step = kind >= I64 ? 8 : 4;
+  count = ov.len / step;
+  n = layout->length >= 0 ? layout->length : count - 1 - first;
+  if (first > count || n < 0 || count - first - 1 < n) {
+    if (count == 0)
+      PyErr_SetString(PyExc_ValueError, "offsets is empty: n keys need n + 1 offsets");
+    else if (layout->length < 0)
+      PyErr_Format(PyExc_ValueError, "offsets holds %zd offsets, none after offset %zd", count,
+                   first);
+    else
+      PyErr_Format(PyExc_ValueError,
+                   "offsets holds %zd offsets, offset (%zd) + length (%zd) + 1 are needed", count,
+                   first, n);
+    goto offsets;
+  }
+  if (layout->validity && layout->validity != Py_None) {
+    if (get_bytes(layout->validity, &vv) < 0) {
+      error_in("validity");
+      goto offsets;
+    }
+    if (vv.len < (first + n + 7) / 8) {
+      PyErr_Format(PyExc_ValueError, "validity holds %zd bytes, %zd are needed for offset + length bits",
+                   vv.len, (first + n + 7) / 8);
+      goto validity;
+    }
+    valid.bits = vv.buf;
+  }
+  p = (const char *)ov.buf + first * step;
+  if (offsets_check(p, first, n + 1, d.len, kind) < 0 || values_open(&v, out, n) < 0)
+    goto validity;
+  if (v.have_out &&
+      (overlaps(v.out.buf, v.out.len, d.buf, d.len) || overlaps(v.out.buf, v.out.len, ov.buf, ov.len) ||
+       (valid.bits && overlaps(v.out.buf, v.out.len, vv.buf, vv.len)))) {
+    PyErr_SetString(PyExc_ValueError, "out overlaps data, offsets or validity");
+  } else if (batch_open(&b, f, v.values, n) == 0) {
+    if (n >= 64 || d.len >= GIL_MINSIZE) {
+      Py_BEGIN_ALLOW_THREADS
+      run = packed_run(&b, p, d.buf, n, d.len, &valid, kind);
+      Py_END_ALLOW_THREADS
+    } else {
+      run = packed_run(&b, p, d.buf, n, d.len, &valid, kind);
+    }
+    PyMem_Free(b.block);
+    if (run < 0) PyErr_SetString(PyExc_ValueError, "offsets changed during many()");
+  }
+  result = values_close(&v);
+validity:
+  if (valid.bits) PyBuffer_Release(&vv);
+offsets:
   PyBuffer_Release(&ov);
+data:
   PyBuffer_Release(&d);
   return result;
 }
 
-static PyObject *many(PyObject *module, PyObject *args, PyObject *kwargs) {
-  static char *kwlist[] = {"", "", "", "out", NULL};
-  PyObject *func, *keys, *offsets = Py_None, *out = Py_None;
-  int f;
-  (void)module;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|O$O:many", kwlist, &func, &keys, &offsets,
-                                   &out))
-    return NULL;
-  f = func_index(func);
-  if (f < 0) return NULL;
-  if (offsets == Py_None) return many_list(f, keys, out);
-  return many_packed(f, keys, offsets, out);
+/* An int keyword of many(): -1 where it is not given (or None). */
+static int size_arg(PyObject *obj, const char *name, Py_ssize_t *value) {
+  if (!obj || obj == Py_None) return 0;
+  *value = PyNumber_AsSsize_t(obj, PyExc_OverflowError);
+  if (*value == -1 && PyErr_Occurred()) {
+    if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+      PyErr_Clear();
+      PyErr_Format(PyExc_ValueError, "%s is too large: %R", name, obj);
+    } else {
+      error_in(name);
+    }
+    return -1;
+  }
+  if (*value < 0) {
+    PyErr_Format(PyExc_ValueError, "%s must not be negative, not %zd", name, *value);
+    return -1;
+  }
+  return 0;
 }
 
-PyDoc_STRVAR(many_doc,
-             "many(func, keys, offsets=None, /, *, out=None)\n--\n\n"
-             "The values of many keys in one call, as an array.array('I').\n\n"
-             "func is 2, 3, 4, 5 or one of func2 .. func5.  Two forms:\n\n"
-             "  many(func, keys)            keys: an iterable of bytes-like objects\n"
-             "  many(func, data, offsets)   keys packed back to back in one buffer:\n"
-             "                              key i is data[offsets[i]:offsets[i + 1]]\n\n"
-             "offsets is a one-dimensional buffer of n + 1 native integers of 32 or\n"
-             "64 bits, signed or unsigned (array.array 'i', 'I', 'l', 'L', 'q', 'Q',\n"
-             "numpy's int32 .. uint64): the layout of Arrow's and numpy's string\n"
-             "columns.  They must not decrease, be negative or pass the end of data,\n"
-             "and there must be at least one; otherwise ValueError, before any key is\n"
-             "hashed (or, for offsets another thread spoils during the call, once\n"
-             "hashing reaches them).\n\n"
-             "out, a writable contiguous buffer of 4-byte unsigned ints (array('I'),\n"
-             "numpy uint32) that must not overlap the keys, receives the values\n"
-             "instead and is returned; where it holds more than n values, those past\n"
-             "the n-th are left as they were.\n\n"
-             "The GIL is released while keys are hashed; buffers are held meanwhile.");
+static PyObject *many(PyObject *module, PyObject *const *args, Py_ssize_t nargs,
+                      PyObject *kwnames) {
+  enum { OUT, LENGTH, OFFSET, VALIDITY, WIDTH, KEYWORDS };
+  static const char *const kw[] = {"out", "length", "offset", "validity", "offset_width", NULL};
+  PyObject *given[KEYWORDS] = {NULL};
+  Layout layout = {-1, 0, NULL, 0};
+  Py_ssize_t width = -1;
+  int f;
+  (void)module;
+  if (nargs < 2 || nargs > 3) {
+    PyErr_Format(PyExc_TypeError,
+                 "many() takes 2 or 3 positional arguments, many(func, keys) or "
+                 "many(func, data, offsets) (%zd given)",
+                 nargs);
+    return NULL;
+  }
+  if (keywords("many", args + nargs, kwnames, kw, given) < 0) return NULL;
+  f = func_index(args[0]);
+  if (f < 0) return NULL;
+  if (nargs == 2 || args[2] == Py_None) {
+    int k;
+    for (k = LENGTH; k < KEYWORDS; k++)
+      if (given[k] && given[k] != Py_None) {
+        PyErr_Format(PyExc_TypeError, "%s= is for packed keys: many(func, data, offsets, %s=...)",
+                     kw[k], kw[k]);
+        return NULL;
+      }
+    return many_list(f, args[1], given[OUT] ? given[OUT] : Py_None);
+  }
+  if (size_arg(given[LENGTH], "length", &layout.length) < 0 ||
+      size_arg(given[OFFSET], "offset", &layout.offset) < 0 ||
+      size_arg(given[WIDTH], "offset_width", &width) < 0)
+    return NULL;
+  if (layout.offset < 0) layout.offset = 0;
+  if (width != -1 && width != 4 && width != 8) {
+    PyErr_Format(PyExc_ValueError, "offset_width must be 4 or 8, not %zd", width);
+    return NULL;
+  }
+  layout.width = width < 0 ? 0 : (int)width;
+  layout.validity = given[VALIDITY];
+  return many_packed(f, args[1], args[2], given[OUT] ? given[OUT] : Py_None, &layout);
+}
+
+PyDoc_STRVAR(
+    many_doc,
+    "many(func, keys, offsets=None, /, *, out=None, length=None, offset=0,\n"
+    "     validity=None, offset_width=None)\n--\n\n"
+    "The values of many keys in one call, as an array.array('I').\n\n"
+    "func is 2, 3, 4, 5 (any int) or one of func2 .. func5.  Two forms:\n\n"
+    "  many(func, keys)            keys: an iterable of bytes-like objects,\n"
+    "                              hashed as they are when the call starts\n"
+    "  many(func, data, offsets)   keys packed back to back in one buffer:\n"
+    "                              key i is data[offsets[i]:offsets[i + 1]]\n\n"
+    "offsets is a one-dimensional buffer of native integers of 32 or 64\n"
+    "bits, signed or unsigned (array.array 'i', 'I', 'l', 'L', 'q', 'Q',\n"
+    "numpy's int32 .. uint64), or raw bytes of Arrow's signed offsets with\n"
+    "offset_width=4 (string, binary) or 8 (large_string, large_binary).\n"
+    "Arrow's buffers go in as Array.buffers() gives them, with length and\n"
+    "offset as the array's: key i is data[offsets[offset + i]:offsets[offset\n"
+    "+ i + 1]] for i < length (by default every offset after offset is\n"
+    "used), and where validity, Arrow's bitmap, has bit offset + i clear,\n"
+    "the key is null and hashes as the empty key (0).  Offsets must not\n"
+    "decrease, be negative or pass the end of data, and there must be\n"
+    "length + 1 of them; otherwise ValueError, before any key is hashed (or,\n"
+    "for offsets another thread spoils during the call, once hashing reaches\n"
+    "them).\n\n"
+    "out, a writable contiguous buffer of 4-byte unsigned ints (array('I'),\n"
+    "numpy uint32, aligned or not) that must not overlap the inputs,\n"
+    "receives the values instead and is returned; where it holds more than n\n"
+    "values, those past the n-th are left as they were.  On any error it is\n"
+    "left as it was.\n\n"
+    "The GIL is released while keys are hashed; buffers are held meanwhile.");
 
 static PyObject *path(PyObject *module, PyObject *unused) {
   (void)module;
@@ -715,16 +1044,16 @@ PyDoc_STRVAR(path_doc,
              "the processor has).");
 
 static PyMethodDef module_methods[] = {
-    {"func2", func2, METH_O, func2_doc},
-    {"func3", func3, METH_O, func3_doc},
-    {"func4", func4, METH_O, func4_doc},
-    {"func5", func5, METH_O, func5_doc},
+    {"func2", (PyCFunction)(void (*)(void))func2, METH_FASTCALL | METH_KEYWORDS, func2_doc},
+    {"func3", (PyCFunction)(void (*)(void))func3, METH_FASTCALL | METH_KEYWORDS, func3_doc},
+    {"func4", (PyCFunction)(void (*)(void))func4, METH_FASTCALL | METH_KEYWORDS, func4_doc},
+    {"func5", (PyCFunction)(void (*)(void))func5, METH_FASTCALL | METH_KEYWORDS, func5_doc},
     {"ham2", (PyCFunction)(void (*)(void))ham2, METH_VARARGS | METH_KEYWORDS, ham2_doc},
     {"ham3", (PyCFunction)(void (*)(void))ham3, METH_VARARGS | METH_KEYWORDS, ham3_doc},
     {"ham4", (PyCFunction)(void (*)(void))ham4, METH_VARARGS | METH_KEYWORDS, ham4_doc},
     {"ham5", (PyCFunction)(void (*)(void))ham5, METH_VARARGS | METH_KEYWORDS, ham5_doc},
     {"new", (PyCFunction)(void (*)(void))new_hasher, METH_VARARGS | METH_KEYWORDS, new_doc},
-    {"many", (PyCFunction)(void (*)(void))many, METH_VARARGS | METH_KEYWORDS, many_doc},
+    {"many", (PyCFunction)(void (*)(void))many, METH_FASTCALL | METH_KEYWORDS, many_doc},
     {"path", path, METH_NOARGS, path_doc},
     {NULL, NULL, 0, NULL}};
 
@@ -742,9 +1071,15 @@ PyDoc_STRVAR(module_doc,
 static struct PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT, "hamhash", module_doc, -1, module_methods, NULL, NULL, NULL, NULL};
 
+static int add_set(PyObject *m, const char *name, PyObject *items) {
+  PyObject *set = PyFrozenSet_New(items);
+  int rc = set ? PyModule_AddObjectRef(m, name, set) : -1;
+  Py_XDECREF(set);
+  return rc;
+}
+
 PyMODINIT_FUNC PyInit_hamhash(void) {
-  static const char *const fnames[4] = {"func2", "func3", "func4", "func5"};
-  PyObject *m;
+  PyObject *m, *array, *algorithms;
   int f;
   if (PyType_Ready(&HasherType) < 0) return NULL;
   m = PyModule_Create(&module_def);
@@ -753,9 +1088,21 @@ PyMODINIT_FUNC PyInit_hamhash(void) {
     func_objects[f] = PyObject_GetAttrString(m, fnames[f]);
     if (!func_objects[f]) goto fail;
   }
-  if (PyModule_AddObjectRef(m, "Hash", (PyObject *)&HasherType) < 0 ||
-      PyModule_AddStringConstant(m, "__version__", hamhash_version()) < 0)
+  array = PyImport_ImportModule("array");
+  if (!array) goto fail;
+  zero_array = PyObject_CallMethod(array, "array", "s[i]", "I", 0);
+  Py_DECREF(array);
+  algorithms = Py_BuildValue("(ssss)", names[0], names[1], names[2], names[3]);
+  if (!zero_array || !algorithms) goto fail;
+  /* As hashlib's: every name new() takes, all of them always there. */
+  if (add_set(m, "algorithms_available", algorithms) < 0 ||
+      add_set(m, "algorithms_guaranteed", algorithms) < 0 ||
+      PyModule_AddObjectRef(m, "Hash", (PyObject *)&HasherType) < 0 ||
+      PyModule_AddStringConstant(m, "__version__", hamhash_version()) < 0) {
+    Py_DECREF(algorithms);
     goto fail;
+  }
+  Py_DECREF(algorithms);
   return m;
 fail:
   Py_DECREF(m);

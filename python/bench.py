@@ -55,6 +55,14 @@ def main():
     print(f"func3(b'abc') / zlib.crc32(b'abc'), per call: {t_func3 / t_crc32:.2f}x "
           f"the time (floor 2, goal 1.2)")
 
+    three, out3 = words(3), array.array("I", bytes(12))
+    names = {"many": hamhash.many, "func3": func3, "three": three, "out3": out3}
+    t_comp3 = best("[func3(k) for k in three]", names, 200_000)
+    t_many3 = best("many(3, three)", names, 200_000)
+    t_out3 = best("many(3, three, out=out3)", names, 200_000)
+    print(f"3 words: many(3, keys) {t_comp3 / t_many3:.2f}x as fast as [func3(k) for k in keys], "
+          f"{t_comp3 / t_out3:.2f}x with out= (floor 1)")
+
     keys = words(100_000)
     data = b"".join(keys)
     offsets = array.array("q", [0])

@@ -17,17 +17,14 @@ from setuptools.command.build_ext import build_ext
 TOP = pathlib.Path(__file__).resolve().parent.parent
 VERSION = re.search(r"project\(hamhash VERSION ([0-9.]+)", (TOP / "CMakeLists.txt").read_text())[1]
 
-# Keep in step with CMakeLists.txt: each instruction set's flags, and
-# whether it is one of the wide sets (HAMHASH_SIMD_WIDE), by the processor
-# families that have it.
-X86 = ("x86_64", "amd64")
-ISA = {
-    "sse2": (X86, [], False),
-    "sse41": (X86, ["-msse4.1"], False),
-    "avx2": (X86, ["-mavx2"], True),
-    "avx512": (X86, ["-mavx512f", "-mavx512bw", "-mavx512vl"], True),
-    "neon": (("aarch64", "arm64"), [], False),
-}
+# Each instruction set's processor families, flags, and whether it is one
+# of the wide sets (HAMHASH_SIMD_WIDE), from the list CMakeLists.txt reads.
+ISA = {}
+for line in (TOP / "lib" / "instruction_sets.txt").read_text().splitlines():
+    if line[:1].isalpha():
+        name, machines, flags, wide = line.split()
+        ISA[name] = (tuple(m.lower() for m in machines.split(",")),
+                     [] if flags == "-" else flags.split(","), wide == "yes")
 
 
 def isa_of(source):
@@ -41,7 +38,7 @@ def library_sources():
     the macros that tell the library which vector paths it has."""
     machine = platform.machine().lower()
     simd = sys.maxsize > 2**32 and sys.platform != "win32"
-    sources, macros = [(TOP / "hash" / "hash_func.cc", [])], set()
+    sources, macros = [], set()  # lib/funcs.cc compiles hash/hash_func.cc
     for source in sorted((TOP / "lib").glob("*.cc")):
         isa = isa_of(source)
         if isa is None:

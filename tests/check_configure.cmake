@@ -5,8 +5,18 @@
 #   build_type  no build type given: Release, in the cache; one given empty
 #               stays empty
 #   subproject  the parent configures, builds, runs its program and installs
-#               the library alone: no command, no pages, no docs, and its
-#               own CPack untouched
+#               it alone: none of hamhash's files, no command, no module,
+#               and its own CPack untouched
+#   subproject_asks  the parent asks for the install rules, the module and
+#               the packages (HAMHASH_INSTALL, HAMHASH_BUILD_PYTHON,
+#               HAMHASH_PACKAGES) and includes CPack after hamhash: its
+#               CPack packs hamhash's components, named for hamhash, under
+#               hamhash's package names, its own Runtime holds its program
+#               alone, and the module installed imports
+#   subproject_cpack  the packages asked for in a parent that includes CPack
+#               before hamhash (which once failed: "package_source" is
+#               reserved), and in one without CPack (whose package name
+#               once became hamhash)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
@@ -26,6 +36,25 @@ function(cached dir name var)
   file(STRINGS ${dir}/CMakeCache.txt line REGEX "^${name}:[A-Z]+=")
   string(REGEX REPLACE "^[^=]*=" "" value "${line}")
   set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# installed DIR ARGS... VAR: the files that cmake --install ARGS puts into a
+# fresh prefix DIR, relative to it.
+function(installed prefix var)
+  file(REMOVE_RECURSE ${prefix})
+  run(${CMAKE_COMMAND} --install ${WORK}/parent --prefix ${prefix} ${ARGN})
+  file(GLOB_RECURSE files RELATIVE ${prefix} ${prefix}/*)
+  set(${var} "${files}" PARENT_SCOPE)
+endfunction()
+
+# The parent's CPack package name, or "none" where it wrote no CPack config.
+function(package_name var)
+  set(${var} none PARENT_SCOPE)
+  if(EXISTS ${WORK}/parent/CPackConfig.cmake)
+    file(STRINGS ${WORK}/parent/CPackConfig.cmake line REGEX "^set\\(CPACK_PACKAGE_NAME ")
+    string(REGEX REPLACE ".*\"(.*)\".*" "\\1" name "${line}")
+    set(${var} "${name}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 set(ENV{CMAKE_BUILD_TYPE})
@@ -55,21 +84,62 @@ elseif(CASE STREQUAL "subproject")
   if(NOT out STREQUAL "3025f862\n")
     message(FATAL_ERROR "the parent's program printed '${out}', want 3025f862")
   endif()
-  if(EXISTS ${WORK}/parent/hamhash/tools/hamhash/hamhash)
-    message(FATAL_ERROR "the hamhash command was built for the parent")
+  foreach(made IN ITEMS tools/hamhash/hamhash python/hamhash)
+    if(EXISTS ${WORK}/parent/hamhash/${made})
+      message(FATAL_ERROR "hamhash's ${made} was built for the parent")
+    endif()
+  endforeach()
+  package_name(name)
+  if(NOT name STREQUAL "hamhash_parent")
+    message(FATAL_ERROR "the parent's CPack package name is '${name}', want hamhash_parent")
   endif()
-  file(STRINGS ${WORK}/parent/CPackConfig.cmake name REGEX "CPACK_PACKAGE_NAME ")
-  if(NOT name MATCHES "\"hamhash_parent\"")
-    message(FATAL_ERROR "the parent's CPack was changed: ${name}")
+  installed(${WORK}/prefix files)
+  if(NOT files STREQUAL "bin/parent")
+    message(FATAL_ERROR "the parent installed more than its program: ${files}")
   endif()
-  file(REMOVE_RECURSE ${WORK}/prefix)
-  run(${CMAKE_COMMAND} --install ${WORK}/parent --prefix ${WORK}/prefix)
-  file(GLOB_RECURSE installed RELATIVE ${WORK}/prefix ${WORK}/prefix/*)
-  list(FILTER installed INCLUDE REGEX "(^|/)(man|doc|bin/hamhash)(/|$)")
-  if(installed)
-    message(FATAL_ERROR "the parent installed hamhash's own: ${installed}")
+  message(STATUS "the parent builds, runs and installs its program, and nothing of hamhash's")
+elseif(CASE STREQUAL "subproject_asks")
+  configure(${WORK}/parent ${SOURCE}/tests/parent -DHAMHASH_SOURCE_DIR=${SOURCE} -DPARENT_CPACK=after
+            -DHAMHASH_INSTALL=ON -DHAMHASH_BUILD_PYTHON=ON -DHAMHASH_PACKAGES=ON)
+  run(${CMAKE_COMMAND} --build ${WORK}/parent)
+  package_name(name)
+  file(READ ${WORK}/parent/CPackConfig.cmake config)
+  if(NOT name STREQUAL "hamhash_parent" OR NOT config MATCHES
+     "set\\(CPACK_DEBIAN_HAMHASH_RUNTIME_PACKAGE_NAME \"libhamhash1\"\\)")
+    message(FATAL_ERROR "the parent's CPack is named '${name}', and hamhash's packages are "
+                        "not named in it")
   endif()
-  message(STATUS "the parent builds, runs and installs hamhash's library alone")
+  installed(${WORK}/prefix files --component Runtime)
+  if(NOT files STREQUAL "bin/parent")
+    message(FATAL_ERROR "the parent's Runtime component holds more than its program: ${files}")
+  endif()
+  installed(${WORK}/prefix files --component hamhash_Runtime)
+  if(NOT files MATCHES "^lib[^/]*/libhamhash\\.so\\.1")
+    message(FATAL_ERROR "hamhash_Runtime installed ${files}")
+  endif()
+  installed(${WORK}/prefix files --component hamhash_Python)
+  list(FILTER files INCLUDE REGEX "/hamhash/__init__\\.pyi$")
+  get_filename_component(site ${WORK}/prefix/${files} DIRECTORY)
+  get_filename_component(site ${site} DIRECTORY)
+  run(${CMAKE_COMMAND} -E env PYTHONPATH=${site} ${PYTHON} -c "print(__import__('hamhash').func3(b'abc'))")
+  if(NOT out STREQUAL "807794786\n")
+    message(FATAL_ERROR "the installed module gave '${out}'")
+  endif()
+  message(STATUS "the parent's CPack packs hamhash's components by their own names; the module imports")
+elseif(CASE STREQUAL "subproject_cpack")
+  foreach(where IN ITEMS before none)
+    configure(${WORK}/parent ${SOURCE}/tests/parent -DHAMHASH_SOURCE_DIR=${SOURCE}
+              -DPARENT_CPACK=${where} -DHAMHASH_PACKAGES=ON -DHAMHASH_BUILD_PYTHON=OFF)
+    package_name(name)
+    set(want hamhash_parent)
+    if(where STREQUAL "none")
+      set(want none)
+    endif()
+    if(NOT name STREQUAL want)
+      message(FATAL_ERROR "with CPack ${where} hamhash, the parent's package name is '${name}'")
+    endif()
+  endforeach()
+  message(STATUS "hamhash's packages asked for configure beside a parent's CPack, or none")
 else()
   message(FATAL_ERROR "unknown CASE '${CASE}'")
 endif()

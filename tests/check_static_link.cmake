@@ -14,7 +14,7 @@ function(run)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK})
-run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix --component Development)
+run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix --component hamhash_Development)
 file(GLOB_RECURSE pc ${WORK}/prefix/*/hamhash.pc)
 get_filename_component(pcdir "${pc}" DIRECTORY)
 set(pkg_config ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} ${PKG_CONFIG})

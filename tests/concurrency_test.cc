@@ -12,11 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "path_asked.h"
 #include "reference.h"
 
 namespace {
 
-TEST(Concurrency, ThreadsHashSharedKeys) {
+class Concurrency : public ref::OnPathAsked {};
+class ManyConcurrency : public ref::OnPathAsked {};
+
+TEST_F(Concurrency, ThreadsHashSharedKeys) {
   std::vector<ref::Func> funcs(std::begin(ref::kFast), std::end(ref::kFast));
   funcs.insert(funcs.end(), std::begin(ref::kFuncs), std::end(ref::kFuncs));
   std::vector<unsigned char> keys(4096);
@@ -43,7 +47,7 @@ TEST(Concurrency, ThreadsHashSharedKeys) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
-TEST(ManyConcurrency, FirstCallsFromManyThreads) {
+TEST_F(ManyConcurrency, FirstCallsFromManyThreads) {
   std::vector<unsigned char> bytes(4096);
   for (std::size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<unsigned char>(i * 13 + 5);
   std::vector<const void *> keys;

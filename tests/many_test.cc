@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "guarded.h"
+#include "path_asked.h"
 #include "reference.h"
 
 namespace {
+
+class Many : public ref::OnPathAsked {};
 
 struct Batch {
   std::vector<const void *> keys;
@@ -60,7 +63,7 @@ std::vector<unsigned char> Random(std::size_t n, std::mt19937 &rng) {
   return v;
 }
 
-TEST(Many, EveryLengthAtEveryAlignmentInOneBatch) {
+TEST_F(Many, EveryLengthAtEveryAlignmentInOneBatch) {
   std::mt19937 rng(1);
   const std::vector<unsigned char> buf = Random(300 + 16, rng);
   Batch b;
@@ -70,7 +73,7 @@ TEST(Many, EveryLengthAtEveryAlignmentInOneBatch) {
 }
 
 // Mostly short keys, some of several KiB, in random order; keys overlap.
-TEST(Many, MixedBatchesOfEverySize) {
+TEST_F(Many, MixedBatchesOfEverySize) {
   std::mt19937 rng(2);
   const std::vector<unsigned char> buf = Random(1 << 16, rng);
   std::vector<std::size_t> sizes;
@@ -87,7 +90,7 @@ TEST(Many, MixedBatchesOfEverySize) {
 }
 
 // One long key among short ones, and long keys alone: lanes finish apart.
-TEST(Many, LongKeysAmongShortOnes) {
+TEST_F(Many, LongKeysAmongShortOnes) {
   std::mt19937 rng(3);
   const std::vector<unsigned char> buf = Random(70000, rng);
   for (const std::size_t longs : {1, 2, 3, 4, 9, 16}) {
@@ -99,7 +102,7 @@ TEST(Many, LongKeysAmongShortOnes) {
   }
 }
 
-TEST(Many, NullKeyOfLengthZero) {
+TEST_F(Many, NullKeyOfLengthZero) {
   static const unsigned char abc[] = "abcdefghijklmnopqrstuvwxyz";
   Batch b;
   b.add(nullptr, 0);
@@ -114,7 +117,7 @@ TEST(Many, NullKeyOfLengthZero) {
 #if defined(HAMHASH_TEST_GUARD_PAGES)
 // Keys that end at the last byte before a page with no access, and keys
 // that start at the first byte after one: a read outside the key faults.
-TEST(Many, ReadsNoByteOutsideTheKeys) {
+TEST_F(Many, ReadsNoByteOutsideTheKeys) {
   const ref::GuardedPage page;
   ASSERT_TRUE(page.ok());
   std::mt19937 rng(4);
@@ -134,7 +137,7 @@ TEST(Many, ReadsNoByteOutsideTheKeys) {
 // page with no access, then one that starts at the first byte after
 // another (so a run must not take the bytes before it for its own), both
 // broken by a gap where the case has one; empty keys among them.
-TEST(Many, KeysBackToBackAsOnAPage) {
+TEST_F(Many, KeysBackToBackAsOnAPage) {
   const ref::GuardedPage pages[2];
   ASSERT_TRUE(pages[0].ok() && pages[1].ok());
   const bool first = pages[0].begin() < pages[1].begin();
@@ -186,7 +189,7 @@ u_int32_t Counting(const void *key, u_int32_t len) {
   return len * 1000U + (len != 0 ? *static_cast<const unsigned char *>(key) : 0U) + calls;
 }
 
-TEST(Many, OtherFunctionsArePlainCalls) {
+TEST_F(Many, OtherFunctionsArePlainCalls) {
   const unsigned char text[] = "hello, world";
   for (const std::size_t n : {3, 5, 9}) {
     std::vector<const void *> keys;

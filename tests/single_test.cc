@@ -3,56 +3,23 @@
 // blocks and their last block can meet, at every alignment, long keys, keys
 // of one byte value, and keys flush against pages with no access.  The
 // update calls' long pieces take the same kernels.  CTest runs this suite
-// once on each path built here, forced with HAMHASH_PATH; Path checks that
-// the path asked for is the one that ran.
+// once on each path built here, forced with HAMHASH_PATH (path_asked.cc).
 #include <gtest/gtest.h>
 
 #include <hamhash.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "guarded.h"
+#include "path_asked.h"
 #include "reference.h"
 
 namespace {
 
-const char *const kPaths[] = {"portable", "sse2", "sse41", "avx2", "avx512", "neon"};
-
-// Whether this processor runs the named path (where the library has it).
-bool Runs(const std::string &name) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (name == "avx512")
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl");
-  if (name == "avx2") return __builtin_cpu_supports("avx2");
-  if (name == "sse41") return __builtin_cpu_supports("sse4.1");
-  return name == "sse2" || name == "portable";
-#elif defined(__aarch64__) && !defined(__AARCH64EB__)
-  return name == "neon" || name == "portable";
-#else
-  return name == "portable";
-#endif
-}
-
-TEST(Path, IsTheOneAskedFor) {
-  const std::string path = hamhash_path();
-  bool known = false;
-  for (const char *p : kPaths) known = known || path == p;
-  EXPECT_TRUE(known) << path;
-  EXPECT_TRUE(Runs(path)) << path;
-  const char *asked = std::getenv("HAMHASH_PATH");
-  if (asked == nullptr) asked = std::getenv("HAMHASH_MANY_PATH");
-  if (asked == nullptr) return;
-  if (Runs(asked))
-    EXPECT_EQ(path, asked);
-  else
-    EXPECT_NE(path, asked) << "a path this processor lacks, or an unknown name, falls back";
-}
+class Single : public ref::OnPathAsked {};
 
 void ExpectAll(const unsigned char *key, std::size_t len, const char *what) {
   for (const ref::Func &f : ref::kFast)
@@ -60,27 +27,31 @@ void ExpectAll(const unsigned char *key, std::size_t len, const char *what) {
         << f.name << ", " << what << ", length " << len;
 }
 
-TEST(Single, EmptyKeyMayBeNull) {
+TEST_F(Single, EmptyKeyMayBeNull) {
   for (const ref::Func &f : ref::kFast) EXPECT_EQ(f.lib(nullptr, 0), 0U) << f.name;
 }
 
-TEST(Single, EveryLengthAtEveryAlignment) {
-  const std::vector<unsigned char> bytes = ref::Pattern(600 + 64);
-  for (std::size_t len = 0; len <= 600; len++)
+// Past two of the longest rounds (AVX-512's for func4, four bytes a lane:
+// 512 bytes) and a tail: every way a key's length meets the rounds.
+constexpr std::size_t kEveryLength = 1100;
+
+TEST_F(Single, EveryLengthAtEveryAlignment) {
+  const std::vector<unsigned char> bytes = ref::Pattern(kEveryLength + 64);
+  for (std::size_t len = 0; len <= kEveryLength; len++)
     for (std::size_t at = 0; at < 64; at++) ExpectAll(bytes.data() + at, len, "pattern");
 }
 
 // All-0xff bytes carry into every bit of the products; zeros leave only
 // func2's addend.
-TEST(Single, KeysOfOneByteValue) {
+TEST_F(Single, KeysOfOneByteValue) {
   for (const unsigned char c : {0x00, 0xff}) {
-    const std::vector<unsigned char> bytes(4096 + 600, c);
-    for (std::size_t len = 0; len <= 600; len++) ExpectAll(bytes.data(), len, "one value");
+    const std::vector<unsigned char> bytes(4096 + kEveryLength, c);
+    for (std::size_t len = 0; len <= kEveryLength; len++) ExpectAll(bytes.data(), len, "one value");
     ExpectAll(bytes.data(), bytes.size(), "one value");
   }
 }
 
-TEST(Single, RandomLengthsToOneMebibyte) {
+TEST_F(Single, RandomLengthsToOneMebibyte) {
   std::mt19937 rng(20);
   std::vector<unsigned char> bytes((1U << 20) + 64);
   for (unsigned char &c : bytes) c = static_cast<unsigned char>(rng());
@@ -94,12 +65,12 @@ TEST(Single, RandomLengthsToOneMebibyte) {
 #if defined(HAMHASH_TEST_GUARD_PAGES)
 // Keys that end at the last byte before a page with no access, and keys
 // that start at the first byte after one: a read outside the key faults.
-TEST(Single, ReadsNoByteOutsideTheKey) {
+TEST_F(Single, ReadsNoByteOutsideTheKey) {
   const ref::GuardedPage page;
   ASSERT_TRUE(page.ok());
   const std::vector<unsigned char> bytes = ref::Pattern(page.size());
   std::memcpy(page.begin(), bytes.data(), page.size());
-  for (std::size_t len = 0; len <= 600; len++) {
+  for (std::size_t len = 0; len <= kEveryLength; len++) {
     ExpectAll(page.begin(), len, "at the start of the page");
     ExpectAll(page.end() - len, len, "at the end of the page");
   }
@@ -109,7 +80,7 @@ TEST(Single, ReadsNoByteOutsideTheKey) {
 
 // A long piece after a running value: h * m^len plus the piece's own value,
 // for pieces around the kernels' block sizes.
-TEST(Single, UpdatesWithLongPieces) {
+TEST_F(Single, UpdatesWithLongPieces) {
   const std::vector<unsigned char> bytes = ref::Pattern(3 * 4096);
   const std::size_t pieces[] = {15, 16, 17, 63, 64, 65, 255, 256, 257, 1000, 4096, 3 * 4096 - 7};
   for (const ref::Update &u : ref::kUpdates)

@@ -10,16 +10,19 @@
 #include <vector>
 
 #include "guarded.h"
+#include "path_asked.h"
 #include "reference.h"
 
 namespace {
+
+class Update : public ref::OnPathAsked {};
 
 using ref::Pattern;
 
 // Both pieces of every key up to 64 bytes, for every split point: the
 // lengths where the functions' loops change shape (Duff's entry at len % 8,
 // __ham_func3's switch of form at 32 bytes) fall on either side of a cut.
-TEST(Update, EverySplitOfShortKeys) {
+TEST_F(Update, EverySplitOfShortKeys) {
   const std::vector<unsigned char> key = Pattern(64);
   for (std::size_t len = 0; len <= key.size(); len++)
     for (std::size_t cut = 0; cut <= len; cut++)
@@ -32,7 +35,7 @@ TEST(Update, EverySplitOfShortKeys) {
 
 // Random keys up to 64 KiB in random pieces: empty ones, a few bytes, and
 // long runs, in any mix.
-TEST(Update, RandomSplitsOfLongKeys) {
+TEST_F(Update, RandomSplitsOfLongKeys) {
   std::mt19937 rng(20261231);
   for (int round = 0; round < 200; round++) {
     std::vector<unsigned char> key(rng() % 65537);
@@ -59,7 +62,7 @@ TEST(Update, RandomSplitsOfLongKeys) {
   }
 }
 
-TEST(Update, EmptyPieceReturnsTheRunningValue) {
+TEST_F(Update, EmptyPieceReturnsTheRunningValue) {
   for (const u_int32_t h : {0U, 1U, 0x9c39c33dU, 0x80000000U, 0xffffffffU})
     for (const ref::Update &u : ref::kUpdates) EXPECT_EQ(u.lib(h, nullptr, 0), h) << u.name;
 }
@@ -69,7 +72,7 @@ TEST(Update, EmptyPieceReturnsTheRunningValue) {
 // at that page's last byte and its second starts at the page's first, so a
 // read one byte past the first or one byte before the second faults.  Empty
 // pieces point into the pages with no access.
-TEST(Update, ReadsNoByteOutsideThePieces) {
+TEST_F(Update, ReadsNoByteOutsideThePieces) {
   const ref::GuardedPage page;
   ASSERT_TRUE(page.ok());
   unsigned char *mid = page.begin();

@@ -2,8 +2,12 @@
 import array
 import gc
 import mmap
+import os
+import pathlib
+import shutil
 import subprocess
 import sys
+import sysconfig
 import threading
 import time
 
@@ -151,7 +155,7 @@ def test_new_and_attributes(f):
 
 
 def test_new_refuses_other_names_and_hash_has_no_constructor():
-    for name in ("md5", "ham1", "HAM3", "ham3 "):
+    for name in ("md5", "ham1", "ham3 ", "ham"):
         with pytest.raises(ValueError, match="unsupported hash type"):
             hamhash.new(name)
     with pytest.raises(TypeError):
@@ -245,7 +249,7 @@ def test_many_packed_gives_the_list_form(keys):
         (array.array("I", [0, 2**32 - 1]), ValueError, "past the end"),
         (array.array("h", [0, 3]), TypeError, "offsets must be"),
         (array.array("d", [0, 3]), TypeError, "offsets must be"),
-        (b"\x00\x00\x00\x00", TypeError, "offsets must be"),
+        (b"\x00\x00\x00\x00", TypeError, "offset_width=4"),
         (memoryview(array.array("i", [0, 1, 2, 3])).cast("B").cast("i", (2, 2)), ValueError,
          "one-dimensional"),
         pytest.param("0,3", TypeError, "Strings", id="str"),
@@ -284,7 +288,7 @@ def test_many_into_out():
         (array.array("i", [0, 0]), TypeError),
         (array.array("Q", [0, 0]), TypeError),
         (bytearray(8), TypeError),
-        (bytes(8), BufferError),  # read-only
+        (bytes(8), TypeError),  # read-only
         (memoryview(array.array("I", [0] * 4))[::2], BufferError),
         (memoryview(array.array("I", [0] * 4)).cast("B").cast("I", (2, 2)), BufferError),
     ],
@@ -414,6 +418,8 @@ def _resident_kib():
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/statm")
+@pytest.mark.skipif("HAMHASH_SANITIZED" in os.environ,
+                    reason="ASan holds freed memory back: the resident size grows")
 def test_a_million_calls_keep_the_resident_size_flat():
     offsets = array.array("i", [0, 1, 3])
 
@@ -470,3 +476,307 @@ def test_a_key_over_4_gib_releases_the_gil_in_every_form():
         t.join()
         assert woken > 20, form
     m.close()
+
+
+# hashlib's manners, and start=, the running value a key continues from.
+
+
+def test_hashlib_manners():
+    assert hamhash.algorithms_available == hamhash.algorithms_guaranteed == {
+        "ham2", "ham3", "ham4", "ham5"}
+    for name in ("HAM3", "Ham3", "ham3"):
+        assert hamhash.new(name, b"abc").name == "ham3"
+    h = hamhash.new("ham4", b"abc", usedforsecurity=False)
+    assert h.intdigest() == ref(4, b"abc")
+    assert repr(h).startswith("<ham4 hamhash.Hash object @ 0x")
+    assert hamhash.ham2(usedforsecurity=True).intdigest() == 0
+
+
+@given(st.binary(max_size=300), st.binary(max_size=3000))
+def test_start_continues_a_key(a, b):
+    for f in FUNCS:
+        h = ref(f, a)
+        want = ref(f, a + b)
+        assert FUNC[f](b, start=h) == want
+        assert HAM[f](b, start=h).intdigest() == want
+        assert hamhash.new(f"ham{f}", memoryview(b), start=h).intdigest() == want
+        assert HAM[f](start=h).intdigest() == h
+
+
+@pytest.mark.parametrize("start, error", [(-1, ValueError), (2**32, ValueError),
+                                          (1.0, TypeError), ("1", TypeError)])
+def test_start_is_a_32_bit_value(start, error):
+    for call in (lambda: hamhash.func3(b"a", start=start),
+                 lambda: hamhash.ham3(b"a", start=start),
+                 lambda: hamhash.new("ham3", start=start)):
+        with pytest.raises(error, match="start must be"):
+            call()
+
+
+# Each message names the argument at fault and a form that works.
+@pytest.mark.parametrize(
+    "call, error, message",
+    [
+        (lambda: hamhash.many(3, b"abc", memoryview(array.array("i", [0, 1, 2, 3]))[::2]),
+         BufferError, r"offsets is not contiguous.*array\.array\('q', offsets\)"),
+        (lambda: hamhash.many(3, b"abc", [0, 3]), TypeError,
+         r"offsets must be a buffer.*array\.array\('q'.*not list"),
+        (lambda: hamhash.many(3, memoryview(b"abcd")[::2], array.array("i", [0, 1])),
+         BufferError, r"^data: .*bytes\(\.\.\.\)"),
+        (lambda: hamhash.many(3, [b"ab", 7]), TypeError, r"^keys\[1\]: "),
+        (lambda: hamhash.many(3, [b"ab", "cd"]), TypeError,
+         r"^keys\[1\]: Strings must be encoded before hashing"),
+        (lambda: hamhash.many(3, 7), TypeError, r"keys must be an iterable.*\[b'abc'"),
+        (lambda: hamhash.many(3, [b"a"], out=bytes(4)), TypeError,
+         r"out is read-only.*array\.array\('I'"),
+        (lambda: hamhash.many(3, [b"a"], out=[0]), TypeError, r"out must be a writable buffer"),
+        (lambda: hamhash.many(3, [b"a"], length=1), TypeError, r"length= is for packed keys"),
+        (lambda: hamhash.many(3), TypeError, r"many\(func, keys\) or many\(func, data, offsets\)"),
+        (lambda: hamhash.ham3(b"a", b"b"), TypeError, r"ham3\(\)"),
+        (lambda: hamhash.ham5(bogus=1), TypeError, r"ham5\(\)"),
+        (lambda: hamhash.func4(), TypeError, r"func4\(\) takes exactly one"),
+        (lambda: hamhash.func4(b"a", begin=1), TypeError, r"func4\(\) got an unexpected"),
+    ],
+)
+def test_messages_name_the_argument(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+@needs_numpy
+def test_read_only_numpy_out_is_refused_as_bytes_are():
+    out = np.zeros(2, np.uint32)
+    out.flags.writeable = False
+    with pytest.raises(TypeError, match="out is read-only"):
+        hamhash.many(3, [b"a"], out=out)
+
+
+# out= is written only once every value is known, and need not be aligned.
+
+
+@pytest.mark.parametrize("bad", [pytest.param("x", id="str"),
+                                 pytest.param(memoryview(b"abcd")[::2], id="non-contiguous")])
+def test_out_is_left_as_it_was_on_an_error(bad):
+    out = array.array("I", [7] * 5000)
+    with pytest.raises((TypeError, BufferError)):
+        hamhash.many(3, [b"key"] * 4999 + [bad], out=out)
+    assert out == array.array("I", [7] * 5000)
+
+
+def _misaligned(n):
+    """A writable 'I' view of n values at an address that is not a multiple of 4."""
+    return memoryview(bytearray(4 * n + 1))[1:].cast("I")
+
+
+def test_out_may_be_misaligned_in_every_form():
+    keys = [bytes([i]) * i for i in range(100)]
+    data, offsets = b"".join(keys), array.array("q", [0])
+    for k in keys:
+        offsets.append(offsets[-1] + len(k))
+    want = [ref(3, k) for k in keys]
+    for n in (3, 100):  # in the small arrays and beyond
+        for call in (lambda out: hamhash.many(3, keys[:n], out=out),
+                     lambda out: hamhash.many(3, data, offsets[:n + 1], out=out)):
+            out = _misaligned(n)
+            assert call(out) is out
+            assert out.tolist() == want[:n]
+    if np is not None:
+        raw = np.zeros(401, np.uint8)
+        view = raw[1:].view(np.uint32)
+        assert not view.flags.aligned
+        hamhash.many(3, keys, out=view)
+        assert view.tolist() == want
+
+
+# A snapshot of the list: nothing that runs during the call can move its keys.
+
+_LIST_CHANGED_BY_A_THREAD = """if True:
+    import sys, threading, hamhash
+    orig = [bytes([i % 251]) * 64 for i in range(20000)]
+    want = hamhash.many(3, orig)
+    for attempt in range(5):
+        keys, go = list(orig), threading.Event()
+
+        def spoil():
+            go.wait()
+            keys.clear()
+
+        t = threading.Thread(target=spoil)
+        t.start()
+        go.set()
+        got = hamhash.many(3, keys)  # its batches release the GIL: spoil() runs then
+        t.join()
+        assert got == want or len(got) == 0, (len(got), attempt)
+"""
+
+
+def test_many_hashes_the_list_as_the_call_found_it():
+    # A crash (reading past the list) must not take pytest with it.
+    r = subprocess.run([sys.executable, "-c", _LIST_CHANGED_BY_A_THREAD], capture_output=True)
+    assert r.returncode == 0, r.stderr.decode()
+
+
+_LIST_EMPTIED_BY_A_KEY = """if True:
+    import hamhash
+    keys = []
+
+    class K:
+        def __buffer__(self, flags):
+            keys.clear()
+            return memoryview(b"abc")
+
+    keys[:] = [K(), b"x", b"y"] * 50
+    assert list(hamhash.many(3, keys)) == [hamhash.func3(k) for k in [b"abc", b"x", b"y"] * 50]
+"""
+
+
+@pytest.mark.skipif(sys.version_info < (3, 12),
+                    reason=f"PEP 688's __buffer__ needs Python 3.12 or later, this is "
+                           f"{sys.version_info[0]}.{sys.version_info[1]}")
+def test_a_key_whose_buffer_empties_the_list():
+    r = subprocess.run([sys.executable, "-c", _LIST_EMPTIED_BY_A_KEY], capture_output=True)
+    assert r.returncode == 0, r.stderr.decode()
+
+
+# Packed keys as Arrow lays them out: Array.buffers() as they come.
+
+
+def _arrow_buffers(keys, width, nulls=(), pad=64):
+    """Validity bitmap, offsets and data of an Arrow (large_)string array of
+    keys (None for a null), each buffer padded to a multiple of pad bytes as
+    Arrow pads them."""
+    data, offsets, bits = b"", [0], bytearray((len(keys) + 7) // 8)
+    for i, k in enumerate(keys):
+        if k is not None:
+            data += k
+            bits[i >> 3] |= 1 << (i & 7)
+        offsets.append(len(data))
+    raw = b"".join(o.to_bytes(width, sys.byteorder, signed=True) for o in offsets)
+
+    def padded(b):
+        return bytes(b) + bytes(-len(b) % pad)
+
+    return padded(bits), padded(raw), padded(data)
+
+
+ARROW_KEYS = [b"abc", None, b"", b"hello", None, b"\xff\x00", b"world!"] * 3
+
+
+@pytest.mark.parametrize("width", (4, 8))
+@pytest.mark.parametrize("with_validity", (True, False), ids=("validity", "no-validity"))
+@pytest.mark.parametrize("offset, length", [(0, 21), (0, None), (3, 10), (20, 1), (21, 0)])
+def test_arrow_layouts(width, with_validity, offset, length):
+    keys = ARROW_KEYS if with_validity else [b"" if k is None else k for k in ARROW_KEYS]
+    validity, offsets, data = _arrow_buffers(keys, width)
+    n = length if length is not None else len(offsets) // width - 1 - offset
+    want = [ref(4, k or b"") for k in keys[offset:offset + n]]
+    if length is None:  # every offset after offset: the padding's zeros are refused
+        with pytest.raises(ValueError, match="less than"):
+            hamhash.many(4, data, offsets, offset=offset, offset_width=width)
+        offsets = offsets[:(len(keys) + 1) * width]
+        n = len(keys) - offset
+        want = [ref(4, k or b"") for k in keys[offset:]]
+    got = hamhash.many(4, data, offsets, length=length, offset=offset,
+                       validity=validity if with_validity else None, offset_width=width)
+    assert list(got) == want
+    assert len(got) == n
+
+
+@pytest.mark.parametrize(
+    "kwargs, error, message",
+    [
+        ({}, TypeError, "offset_width=4"),
+        ({"offset_width": 2}, ValueError, "offset_width must be 4 or 8"),
+        ({"offset_width": 4, "length": 22}, ValueError, r"holds 22 offsets, offset \(0\) \+ length \(22\)"),
+        ({"offset_width": 4, "length": 2, "offset": 20}, ValueError, r"offset \(20\) \+ length \(2\)"),
+        ({"offset_width": 4, "length": 2**62, "offset": 2**62}, ValueError, "holds 22 offsets"),
+        ({"offset_width": 4, "offset": 22}, ValueError, "none after offset 22"),
+        ({"offset_width": 4, "offset": 2**64}, ValueError, "^offset is too large"),
+        ({"offset_width": 4, "length": "2"}, TypeError, "^length: "),
+        ({"offset_width": 4, "length": 21, "validity": b"\xff"}, ValueError, "validity holds 1"),
+        ({"offset_width": 4, "length": -1}, ValueError, "length must not be negative"),
+        ({"offset_width": 4, "length": 2, "validity": "ab"}, TypeError, "^validity: Strings"),
+    ],
+)
+def test_arrow_layout_errors(kwargs, error, message):
+    _, offsets, data = _arrow_buffers(ARROW_KEYS, 4, pad=1)
+    with pytest.raises(error, match=message):
+        hamhash.many(3, data, offsets, **kwargs)
+
+
+def test_offset_width_must_match_typed_offsets():
+    with pytest.raises(ValueError, match="offset_width=8, but offsets holds 4-byte"):
+        hamhash.many(3, PACKED, array.array("i", OFFSETS), offset_width=8)
+    assert len(hamhash.many(3, PACKED, array.array("i", OFFSETS), offset_width=4)) == 5
+
+
+def test_typed_offsets_take_length_and_offset():
+    keys = [PACKED[a:b] for a, b in zip(OFFSETS, OFFSETS[1:])]
+    got = hamhash.many(2, PACKED, array.array("q", OFFSETS + [0, 0]), length=3, offset=1)
+    assert list(got) == [ref(2, k) for k in keys[1:4]]
+
+
+# What a fault in the batching would give, in the quick suite.
+
+
+def test_many_packed_over_several_batches():
+    keys = [bytes([i % 256]) * (i % 23) for i in range(10000)]
+    data, offsets = b"".join(keys), array.array("I", [0])
+    for k in keys:
+        offsets.append(offsets[-1] + len(k))
+    want = [ref(5, k) for k in keys]
+    assert list(hamhash.many(5, data, offsets)) == want
+    out = array.array("I", bytes(4 * len(keys)))
+    assert list(hamhash.many(5, data, offsets, out=out)) == want
+    assert list(hamhash.many(5, keys)) == want
+
+
+def test_many_over_a_list_releases_the_gil():
+    # While one thread hashes the list's keys, another runs Python: it
+    # wakes many times from its short sleeps, rather than only before and
+    # after.
+    keys = [bytes(1 << 22)] * 200
+    t = threading.Thread(target=hamhash.many, args=(3, keys))
+    t.start()
+    woken = 0
+    while t.is_alive():
+        time.sleep(0.001)
+        woken += 1
+    t.join()
+    assert woken > 10
+
+
+def test_no_result_is_leaked_on_an_error():
+    tracemalloc = pytest.importorskip("tracemalloc")
+    keys = [b"k"] * 10000 + ["not bytes"]
+
+    def fail():
+        with pytest.raises(TypeError):
+            hamhash.many(3, keys)
+
+    fail()
+    tracemalloc.start()
+    try:
+        before = tracemalloc.get_traced_memory()[0]
+        for _ in range(100):
+            fail()
+        grown = tracemalloc.get_traced_memory()[0] - before
+    finally:
+        tracemalloc.stop()
+    assert grown < 400_000  # a result leaked each time would be 4 MB
+
+
+# Against another Python's build.
+
+
+def test_an_import_by_another_python_says_so(tmp_path):
+    package = pathlib.Path(hamhash.__file__).parent
+    copy = tmp_path / "hamhash"
+    shutil.copytree(package, copy)
+    built = next(copy.glob("__init__.*.so"))
+    built.rename(copy / "__init__.cpython-39-x86_64-linux-gnu.so")  # another Python's name
+    r = subprocess.run([sys.executable, "-c", "import hamhash"], capture_output=True, text=True,
+                       cwd=tmp_path, env={**os.environ, "PYTHONPATH": str(tmp_path)})
+    assert r.returncode != 0
+    assert "ImportError: hamhash was built for another Python" in r.stderr, r.stderr
+    assert "cpython-39" in r.stderr and sysconfig.get_config_var("EXT_SUFFIX") in r.stderr
