@@ -13,27 +13,22 @@
 namespace hamhash_func5 {
 namespace {
 
+const Kernel kChain = {"chain", nullptr, ~size_t{0}, ~0U};
+
 std::atomic<const Kernel *> chosen{nullptr};
 
 // NOLINTBEGIN(readability-implicit-bool-conversion): inside the builtins
 const Kernel *pick() {
-  static const Kernel kChain = {"chain", nullptr, ~size_t{0}, ~0U};
   const char *path = hamhash_lib::path().name;
 #if defined(HAMHASH_FUNC5_X86)
-  // Made at the first call, as the kernels' files define their pointers.
-  // The batch call's lanes are faster than the AVX2 kernels (6x the chain,
-  // 3.4x) on keys of every length.
-  static const Kernel kAvx2 = {"avx2", avx2, 192, ~0U};
-  static const Kernel kAvx2Clmul = {"avx2-clmul", avx2_clmul, 160, ~0U};
-  static const Kernel kAvx512 = {"avx512", avx512, 128, 1024};
   const bool clmul = std::getenv("HAMHASH_NO_CLMUL") == nullptr &&
                      __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("pclmul");
-  if (std::strcmp(path, "avx512") == 0 && clmul && avx512 != nullptr &&
+  if (std::strcmp(path, "avx512") == 0 && clmul && kAvx512 != nullptr &&
       __builtin_cpu_supports("gfni") && __builtin_cpu_supports("avx512vbmi")) {
-    return &kAvx512;
+    return kAvx512;
   }
   if (std::strcmp(path, "avx512") == 0 || std::strcmp(path, "avx2") == 0) {
-    return clmul && avx2_clmul != nullptr ? &kAvx2Clmul : &kAvx2;
+    return clmul && kAvx2Clmul != nullptr ? kAvx2Clmul : kAvx2;
   }
 #endif
   static_cast<void>(path);

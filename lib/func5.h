@@ -17,13 +17,6 @@ namespace hamhash_func5 {
 
 using Fn = u_int32_t (*)(u_int32_t h, const u_int8_t *p, size_t len);
 
-#if defined(HAMHASH_FUNC5_X86)
-// Null where its file was built without the instruction sets it needs.
-extern const Fn avx2;
-extern const Fn avx2_clmul;
-extern const Fn avx512;
-#endif
-
 // A kernel, the length from which it is faster than the chain, and the
 // length from which the batch call takes a key alone through it rather
 // than in a lane beside others; lengths no key reaches where the chain is
@@ -34,6 +27,13 @@ struct Kernel {
   size_t from;
   u_int32_t alone;
 };
+
+#if defined(HAMHASH_FUNC5_X86)
+// Null where its file was built without the instruction sets it needs.
+extern const Kernel *const kAvx2;
+extern const Kernel *const kAvx2Clmul;
+extern const Kernel *const kAvx512;
+#endif
 
 // The kernel for this process's path and processor, chosen at the first
 // call.  HAMHASH_NO_CLMUL (set, to anything) leaves out the kernels with

@@ -180,12 +180,16 @@ struct Avx512 {
   }
 };
 
+// From 128 bytes, where it passes the chain; the batch call's lanes (6x
+// the chain) from 1 KiB (6x, 13x from 4 KiB).
+const Kernel kKernel = {"avx512", run<Avx512>, 128, 1024};
+
 }  // namespace
 
-const Fn avx512 = run<Avx512>;
+const Kernel *const kAvx512 = &kKernel;
 
 }  // namespace hamhash_func5
 #else
-const hamhash_func5::Fn hamhash_func5::avx512 = nullptr;
+const hamhash_func5::Kernel *const hamhash_func5::kAvx512 = nullptr;
 #endif
 #endif
