@@ -118,7 +118,7 @@ struct Avx2 {
 
 }  // namespace
 
-const Kernels kAvx2 = kernels<Two<Avx2>, Avx2, 17>();
+const Kernels kAvx2 = kernels<Two<Avx2>, Avx2, 17, Two<Avx2>>();
 
 }  // namespace hamhash_batch
 #endif

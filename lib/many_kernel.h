@@ -169,8 +169,8 @@ struct Func5 : StartResume<hamhash_own_update5, hamhash_own5, false> {
 };
 
 // Two registers of V side by side: twice the keys, and two chains of steps
-// that the processor runs at once where one would leave it waiting.  Only
-// groups of short keys use it, so it has only what group() needs.
+// that the processor runs at once where one would leave it waiting.  The
+// groups of short keys use it, and func5's lanes where kernels() is told so.
 template <class V>
 struct Two {
   static constexpr size_t kKeys = 2 * V::kKeys;  // keys side by side, one a lane
@@ -193,13 +193,19 @@ struct Two {
     }
   }
   static Reg splat(u_int32_t x) { return {V::splat(x), V::splat(x)}; }
+  static Row load(const u_int8_t *p) { return V::load(p); }
   static Reg load32(const u_int32_t *p) { return {V::load32(p), V::load32(p + V::kKeys)}; }
+  static void store(u_int32_t *p, Reg x) {
+    V::store(p, x.a);
+    V::store(p + V::kKeys, x.b);
+  }
   static void storeu(u_int32_t *p, Reg x) {
     V::storeu(p, x.a);
     V::storeu(p + V::kKeys, x.b);
   }
   static Reg add(Reg x, Reg y) { return {V::add(x.a, y.a), V::add(x.b, y.b)}; }
   static Reg xor_(Reg x, Reg y) { return {V::xor_(x.a, y.a), V::xor_(x.b, y.b)}; }
+  static Reg and_(Reg x, Reg y) { return {V::and_(x.a, y.a), V::and_(x.b, y.b)}; }
   static Reg mul(Reg x, u_int32_t m) { return {V::mul(x.a, m), V::mul(x.b, m)}; }
   template <int s>
   static Reg shl(Reg x) {
@@ -499,10 +505,12 @@ void run(const void *const *keys, const u_int32_t *lens, u_int32_t *values, size
 
 // VG for the groups of short keys, VL for the lanes (fewer lanes there
 // waste less when only a few long keys are left); solo_from as above.
-template <class VG, class VL = VG, u_int32_t solo_from = kSoloFrom>
+// V5, func5's lanes: its long keys stay in them, where a multiply's latency
+// a byte bounds a single chain of lanes (Two<VL> runs two).
+template <class VG, class VL = VG, u_int32_t solo_from = kSoloFrom, class V5 = VL>
 constexpr Kernels kernels() {
   return {{run<VG, VL, Func2, solo_from>, run<VG, VL, Func3, solo_from>,
-           run<VG, VL, Func4, solo_from>, run<VG, VL, Func5, solo_from>}};
+           run<VG, VL, Func4, solo_from>, run<VG, V5, Func5, solo_from>}};
 }
 
 }  // namespace
