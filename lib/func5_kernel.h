@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "recurrence.h"
@@ -36,8 +37,10 @@ namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
 
 #if defined(__GNUC__)
 #define HAMHASH_FUNC5_INLINE inline __attribute__((always_inline))
+#define HAMHASH_FUNC5_APART __attribute__((noinline))
 #else
 #define HAMHASH_FUNC5_INLINE inline
+#define HAMHASH_FUNC5_APART
 #endif
 
 using hamhash_rec::kMul5;
@@ -87,9 +90,10 @@ HAMHASH_FUNC5_INLINE void level(typename V::Reg *l, typename V::Reg &c0, typenam
 }
 
 // n blocks side by side, a level at a time: one block's levels wait on
-// each other (a prefix xor, then its carries), n blocks' fill the time.
-template <class V, size_t n, int... k>
-HAMHASH_FUNC5_INLINE void levels(typename V::Reg (*l)[8], u_int32_t *s,
+// each other (a prefix xor, then its carries), n blocks' fill the time,
+// and so does after(k), called after level k.
+template <class V, size_t n, class After, int... k>
+HAMHASH_FUNC5_INLINE void levels(typename V::Reg (*l)[8], u_int32_t *s, After after,
                                  std::integer_sequence<int, k...> /*levels*/) {
   typename V::Reg c0[n];
   typename V::Reg c1[n];
@@ -102,44 +106,89 @@ HAMHASH_FUNC5_INLINE void levels(typename V::Reg (*l)[8], u_int32_t *s,
       level(l[b], c0[b], c1[b]);
     }
   };
-  (each([s](typename V::Reg *lb, typename V::Reg &c0b, typename V::Reg &c1b) {
-     level<V, k>(lb, c0b, c1b, s);
-   }),
+  ((each([s](typename V::Reg *lb, typename V::Reg &c0b, typename V::Reg &c1b) {
+      level<V, k>(lb, c0b, c1b, s);
+    }),
+    after(k)),
    ...);
 }
 
-// n blocks of V::kBits bytes at p: the chain's carries s move on, and acc
-// takes each block's sum of d_j * m^(kBits-1-j) in turn.
-template <class V, size_t n>
-HAMHASH_FUNC5_INLINE void blocks(const u_int8_t *p, u_int32_t *s, typename V::Acc &acc) {
-  typename V::Reg l[n][8];
+// A block done (its levels l, its bytes at p): acc takes its sum of
+// d_j * m^(kBits-1-j).
+template <class V>
+HAMHASH_FUNC5_INLINE void sum(typename V::Reg *l, const u_int8_t *p, typename V::Acc &acc) {
+  V::scale(acc);
+  V::sum(l, p, acc);
+}
+
+// n blocks at p into their levels l.
+template <class V, size_t n, class After>
+HAMHASH_FUNC5_INLINE void group(const u_int8_t *p, typename V::Reg (*l)[8], u_int32_t *s,
+                                After after) {
   for (size_t b = 0; b < n; b++) {
     V::planes(p + b * V::kBits, l[b]);
   }
-  levels<V, n>(l, s, std::make_integer_sequence<int, 8>{});
-  for (size_t b = 0; b < n; b++) {
-    V::scale(acc);
-    V::sum(l[b], p + b * V::kBits, acc);
-  }
+  levels<V, n>(l, s, after, std::make_integer_sequence<int, 8>{});
 }
 
-// count whole blocks at p, n side by side, then fewer for the rest.
+// Whether V's sums of one group of blocks are to run among the levels of
+// the next group, whose chains alone leave the processor waiting
+// (V::kOverlap).
+template <class V, class = void>
+struct Overlap : std::false_type {};
+template <class V>
+struct Overlap<V, std::void_t<decltype(V::kOverlap)>> : std::bool_constant<V::kOverlap> {};
+
+// count / n groups (two or more) of n blocks at p, each group's sums among
+// the next one's levels; count and p move on past them.
 template <class V, size_t n>
+HAMHASH_FUNC5_INLINE void overlapped(const u_int8_t *&p, size_t &count, u_int32_t *s,
+                                     typename V::Acc &acc) {
+  typename V::Reg l[2][n][8];
+  group<V, n>(p, l[0], s, [](int /*k*/) {});
+  size_t done = 0;  // the group whose sums are to do
+  for (count -= n; count >= n; count -= n, done ^= 1) {
+    const u_int8_t *at = p;
+    p += n * V::kBits;
+    group<V, n>(p, l[done ^ 1], s, [&](int k) {
+      if (static_cast<size_t>(k) * n % 8 == 0) {
+        const size_t b = static_cast<size_t>(k) * n / 8;
+        sum<V>(l[done][b], at + b * V::kBits, acc);
+      }
+    });
+  }
+  for (size_t b = 0; b < n; b++) {
+    sum<V>(l[done][b], p + b * V::kBits, acc);
+  }
+  p += n * V::kBits;
+}
+
+// count whole blocks at p, n side by side (overlapped if kLong), then
+// fewer for the rest.
+template <class V, size_t n, bool kLong>
 HAMHASH_FUNC5_INLINE void whole_blocks(const u_int8_t *&p, size_t count, u_int32_t *s,
                                        typename V::Acc &acc) {
+  if constexpr (kLong) {
+    overlapped<V, n>(p, count, s, acc);
+  }
   for (; count >= n; count -= n, p += n * V::kBits) {
-    blocks<V, n>(p, s, acc);
+    typename V::Reg l[n][8];
+    group<V, n>(p, l, s, [](int /*k*/) {});
+    for (size_t b = 0; b < n; b++) {
+      sum<V>(l[b], p + b * V::kBits, acc);
+    }
   }
   if constexpr (n > 1) {
-    whole_blocks<V, n / 2>(p, count, s, acc);
+    whole_blocks<V, n / 2, false>(p, count, s, acc);
   }
 }
 
 // len bytes at p from the running value h.  Whole blocks, then the rest in
 // a block of its own padded with zero bytes, whose d is 0: the rest's sum
 // is then m^(kBits - rest) times too large, which the inverse of m undoes.
-template <class V>
-u_int32_t run(u_int32_t h, const u_int8_t *p, size_t len) {
+// kLong: the groups of V::kSide blocks overlapped.
+template <class V, bool kLong>
+HAMHASH_FUNC5_APART u_int32_t run_as(u_int32_t h, const u_int8_t *p, size_t len) {
   constexpr size_t kBits = V::kBits;
   u_int32_t s[8];
   for (int k = 0; k < 8; k++) {
@@ -149,16 +198,30 @@ u_int32_t run(u_int32_t h, const u_int8_t *p, size_t len) {
   u_int32_t r = h * hamhash_rec::power<kMul5>(len);
   typename V::Acc acc = V::start();
   size_t whole = len / kBits;
-  whole_blocks<V, V::kSide>(p, whole, s, acc);
+  whole_blocks<V, V::kSide, kLong>(p, whole, s, acc);
   r += V::total(acc) * hamhash_rec::power<kMul5>(rest);
   if (rest != 0) {
     alignas(64) u_int8_t last[kBits] = {};
     std::memcpy(last, p, rest);
+    const u_int8_t *q = last;
     acc = V::start();
-    blocks<V, 1>(last, s, acc);
+    whole_blocks<V, 1, false>(q, 1, s, acc);
     r += V::total(acc) * hamhash_rec::power<hamhash_rec::inverse(kMul5)>(kBits - rest);
   }
   return r;
+}
+
+// Overlapped from 8 groups: below that the loop's start and end cost
+// what it gains (clang's AVX2 code lost 4% at 4 KiB), and apart, as its
+// presence in the code for shorter keys made clang's 1.3x slower at 1 KiB.
+template <class V>
+u_int32_t run(u_int32_t h, const u_int8_t *p, size_t len) {
+  if constexpr (Overlap<V>::value) {
+    if (len >= 8 * V::kSide * V::kBits) {
+      return run_as<V, true>(h, p, len);
+    }
+  }
+  return run_as<V, false>(h, p, len);
 }
 
 // m^(kBits-1-j) for position j of a block, as the products by 16-bit

@@ -120,6 +120,26 @@ TEST_F(Func5, RandomLengthsToOneMebibyte) {
   }
 }
 
+// Long keys go through a loop of their own (from 8 groups of 4 blocks of
+// 256 bytes on AVX2, a group's sums among the next one's levels): every
+// count of groups around its start, odd and even, with the blocks and
+// bytes left after them.
+TEST_F(Func5, LengthsAroundTheLongKeysLoop) {
+  std::mt19937 rng(8192);
+  std::vector<unsigned char> bytes(256 * 49);
+  for (unsigned char &c : bytes) c = static_cast<unsigned char>(rng());
+  for (std::size_t blocks = 28; blocks <= 48; blocks++) {
+    for (const std::size_t rest : {0, 1, 255}) {
+      const std::size_t len = 256 * blocks + rest;
+      const auto h = static_cast<std::uint32_t>(rng());
+      ASSERT_EQ(hamhash5(bytes.data(), static_cast<u_int32_t>(len)), ref::func5(bytes.data(), len))
+          << len;
+      ASSERT_EQ(hamhash_update5(h, bytes.data(), len), Steps(h, bytes.data(), len))
+          << len << " from " << h;
+    }
+  }
+}
+
 #if defined(HAMHASH_TEST_GUARD_PAGES)
 // Keys that end at the last byte before a page with no access, and keys
 // that start at the first byte after one, of every length up to the page:
