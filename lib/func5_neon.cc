@@ -92,21 +92,21 @@ struct Neon {
   // k; unzip() undoes one.
   HAMHASH_FUNC5_INLINE static void unzip(Reg *r) {
     Reg o[8];
-    for (int j = 0; j < 4; j++) {
+    for (size_t j = 0; j < 4; j++) {
       o[j] = vuzp1q_u8(r[2 * j], r[2 * j + 1]);
       o[j + 4] = vuzp2q_u8(r[2 * j], r[2 * j + 1]);
     }
-    for (int j = 0; j < 8; j++) {
+    for (size_t j = 0; j < 8; j++) {
       r[j] = o[j];
     }
   }
   HAMHASH_FUNC5_INLINE static void zip(Reg *r) {
     Reg o[8];
-    for (int j = 0; j < 4; j++) {
+    for (size_t j = 0; j < 4; j++) {
       o[2 * j] = vzip1q_u8(r[j], r[j + 4]);
       o[2 * j + 1] = vzip2q_u8(r[j], r[j + 4]);
     }
-    for (int j = 0; j < 8; j++) {
+    for (size_t j = 0; j < 8; j++) {
       r[j] = o[j];
     }
   }
