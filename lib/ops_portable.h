@@ -7,6 +7,7 @@
 #define HAMHASH_LIB_OPS_PORTABLE_H
 
 #include <cstring>
+#include <utility>
 
 #include "recurrence.h"
 
@@ -60,13 +61,15 @@ struct Lanes {
     std::memcpy(p, a.v, sizeof a.v);
   }
   HAMHASH_OPS_INLINE static void store(u_int32_t *p, const Reg &a) { storeu(p, a); }
-  // n bytes, one a lane.
+  // n bytes, one a lane.  widen() and sum() build and take the lanes as a
+  // whole: lanes stored and summed one by one in a loop vectorise the
+  // single-key kernel differently, and no better.
   HAMHASH_OPS_INLINE static Reg widen(const u_int8_t *p) {
-    Reg r;
-    for (size_t i = 0; i < n; i++) {
-      r.v[i] = p[i];
-    }
-    return r;
+    return widen(p, std::make_index_sequence<n>());
+  }
+  template <size_t... i>
+  HAMHASH_OPS_INLINE static Reg widen(const u_int8_t *p, std::index_sequence<i...> /*lanes*/) {
+    return {{p[i]...}};
   }
 
   HAMHASH_OPS_INLINE static Reg add(Reg a, Reg b) {
@@ -94,11 +97,11 @@ struct Lanes {
     return map(a, [](u_int32_t x) { return (x >> (8 * b)) & 0xffU; });
   }
   HAMHASH_OPS_INLINE static u_int32_t sum(const Reg &a) {
-    u_int32_t s = 0;
-    for (const u_int32_t x : a.v) {
-      s += x;
-    }
-    return s;
+    return sum(a, std::make_index_sequence<n>());
+  }
+  template <size_t... i>
+  HAMHASH_OPS_INLINE static u_int32_t sum(const Reg &a, std::index_sequence<i...> /*lanes*/) {
+    return (... + a.v[i]);
   }
 };
 
