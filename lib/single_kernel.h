@@ -80,7 +80,7 @@ HAMHASH_SINGLE_INLINE typename V::Reg total(typename V::Reg *s) {
 template <u_int32_t m>
 constexpr std::array<u_int32_t, 256> kSums = [] {
   std::array<u_int32_t, 256> g{};
-  for (size_t i = 1; i < g.size(); i++) {
+  for (size_t i = 1; i != g.size(); i++) {  // cppcheck 2.10 reads "i <" as a template's
     g[i] = g[i - 1] * m + 1;
   }
   return g;

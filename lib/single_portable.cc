@@ -7,9 +7,12 @@
 namespace hamhash_single {
 namespace {
 
-// Eight lanes, as two blocks of four.
+// Eight lanes, as two blocks of four.  (cppcheck takes members that only
+// the kernel's templates read for unused.)
 struct Portable : hamhash_ops::Lanes<4> {
+  // cppcheck-suppress unusedStructMember
   static constexpr size_t kBlocks = 2;
+  // cppcheck-suppress unusedStructMember
   static constexpr bool kQuads = false;
 };
 
