@@ -32,11 +32,11 @@ stage() {
   done
   echo "all four are version $version and carry their copyright and changelogs"
   ! grep -A3 'CMake Warning' "$dir/cpack.log" || { echo "cpack warned (above)"; return 1; }
-  # The command and the module link the shared library, so they depend on
-  # it (through its symbols file).
+  # The command and the module link the shared library and call
+  # hamhash_many2 .. 5, so they depend on its 1.3.0 (through its symbols file).
   for pkg in hamhash python3-hamhash; do
-    dpkg-deb -f "$dir/${pkg}_"*.deb Depends | grep -E '(^|, )libhamhash1 \(>= ' >/dev/null ||
-      { echo "$pkg does not depend on libhamhash1"; return 1; }
+    dpkg-deb -f "$dir/${pkg}_"*.deb Depends | grep -E '(^|, )libhamhash1 \(>= 1\.3\.0\)' >/dev/null ||
+      { echo "$pkg does not depend on libhamhash1 (>= 1.3.0)"; return 1; }
   done
   dpkg-deb -f "$dir"/hamhash_*.deb Depends | grep -E '(^|, )libxxhash0( |,|$)' >/dev/null ||
     { echo "hamhash does not depend on libxxhash0 (stats' reference row)"; return 1; }
@@ -92,8 +92,8 @@ stage() {
   got=$(hamhash -f 5 -s abc)
   [ "$got" = "84f09160  abc" ] || { echo "installed hamhash printed '$got'"; return 1; }
   [ "$(command -v hamhash)" = /usr/bin/hamhash ] || { echo "hamhash is not /usr/bin's"; return 1; }
-  man -w hamhash __ham_func2 __ham_func5 hamhash_many hamhash_update2 hamhash_update5 hamhash_version \
-    hamhash2 hamhash5 hamhash_path
+  man -w hamhash __ham_func2 __ham_func5 hamhash_many hamhash_many2 hamhash_many5 hamhash_update2 \
+    hamhash_update5 hamhash_version hamhash2 hamhash5 hamhash_path
   [[ $(pkg-config --cflags --libs hamhash) != *..* ]] ||
     { echo "pkg-config gives $(pkg-config --cflags --libs hamhash)"; return 1; }
   # Stripped, the shared library still carries its identification string.
@@ -119,13 +119,14 @@ stage() {
   # A program depends on the library version that brought the newest call it uses.
   mkdir -p "$dir/deps/debian" && : >"$dir/deps/debian/control"
   local call min
-  for call in '__ham_func5("abc", 3)' 'hamhash_version()[0]' 'hamhash3("abc", 3)'; do
+  for call in '__ham_func5("abc", 3)' 'hamhash_version()[0]' 'hamhash3("abc", 3)' \
+    '(hamhash_many3(0, 0, 0, 0), 0)'; do
     printf '#include <hamhash.h>\nint main(void) { return (int)%s; }\n' "$call" >"$dir/deps/p.c"
     # shellcheck disable=SC2046
     cc -o "$dir/deps/p" "$dir/deps/p.c" $(pkg-config --cflags --libs hamhash)
     min=$(cd "$dir/deps" && dpkg-shlibdeps -O p 2>/dev/null | grep -o 'libhamhash1 ([^)]*)')
     case $call in __ham*) want='libhamhash1 (>= 1.0.0)' ;; hamhash_v*) want='libhamhash1 (>= 1.1.0)' ;;
-      *) want='libhamhash1 (>= 1.2.0)' ;; esac
+      hamhash3*) want='libhamhash1 (>= 1.2.0)' ;; *) want='libhamhash1 (>= 1.3.0)' ;; esac
     [ "$min" = "$want" ] || { echo "a program calling $call depends on '$min', want '$want'"; return 1; }
   done
   echo "hardened; a program depends on the version of the newest call it uses"

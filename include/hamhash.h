@@ -9,6 +9,7 @@
  *   hamhash_many()            many keys at once
  *   hamhash_many2() .. 5()    many keys at once, of one function each
  *   hamhash_update2() .. 5()  a key in pieces
+ *   HAMHASH_FUNC2 .. 5        the four functions as an index
  *
  * Each gives exactly the values of __ham_func2 .. __ham_func5; none keeps
  * state, so any number of threads may call them at once.
@@ -46,6 +47,14 @@ HAMHASH_API u_int32_t hamhash2(const void *key, u_int32_t len);
 HAMHASH_API u_int32_t hamhash3(const void *key, u_int32_t len);
 HAMHASH_API u_int32_t hamhash4(const void *key, u_int32_t len);
 HAMHASH_API u_int32_t hamhash5(const void *key, u_int32_t len);
+
+/*
+ * The four functions as an index, 0 .. 3 in the order of their names
+ * (HAMHASH_FUNC3 stands for __ham_func3, hamhash3, hamhash_many3 and
+ * hamhash_update3), and HAMHASH_FUNCS, 4, their count: for tables of one
+ * entry per function.  The values never change.
+ */
+enum hamhash_func { HAMHASH_FUNC2, HAMHASH_FUNC3, HAMHASH_FUNC4, HAMHASH_FUNC5, HAMHASH_FUNCS };
 
 /*
  * The name of the path that hamhash2 .. 5, the update calls and

@@ -30,8 +30,14 @@
 
 namespace hamhash_lib {
 
-// The four functions, __ham_func2 .. __ham_func5, as an index.
-enum Func : int { kFunc2, kFunc3, kFunc4, kFunc5, kFuncs };
+// The four functions, __ham_func2 .. __ham_func5, as an index: hamhash.h's.
+enum Func : int {
+  kFunc2 = HAMHASH_FUNC2,
+  kFunc3 = HAMHASH_FUNC3,
+  kFunc4 = HAMHASH_FUNC4,
+  kFunc5 = HAMHASH_FUNC5,
+  kFuncs = HAMHASH_FUNCS
+};
 
 // Keys shorter than this take the plain loop, before any path: on them the
 // blocks' set-up costs more than it saves.

@@ -31,17 +31,20 @@ _Static_assert(sizeof(unsigned int) == sizeof(u_int32_t), "unsigned int is not 3
 
 typedef u_int32_t (*update_fn)(u_int32_t h, const void *data, size_t len);
 
-static const ham_hash_fn funcs[4] = {hamhash2, hamhash3, hamhash4, hamhash5};
-static const update_fn updates[4] = {hamhash_update2, hamhash_update3, hamhash_update4,
-                                     hamhash_update5};
+/* Indexed by HAMHASH_FUNC2 .. 5, as every table here of one entry per
+ * function. */
+static const ham_hash_fn funcs[HAMHASH_FUNCS] = {hamhash2, hamhash3, hamhash4, hamhash5};
+static const update_fn updates[HAMHASH_FUNCS] = {hamhash_update2, hamhash_update3, hamhash_update4,
+                                                 hamhash_update5};
 typedef void (*many_fn)(const void *const *keys, const u_int32_t *lens, u_int32_t *values,
                         size_t n);
 
-static const many_fn manys[4] = {hamhash_many2, hamhash_many3, hamhash_many4, hamhash_many5};
-static const char *const names[4] = {"ham2", "ham3", "ham4", "ham5"};
-static const char *const fnames[4] = {"func2", "func3", "func4", "func5"};
+static const many_fn manys[HAMHASH_FUNCS] = {hamhash_many2, hamhash_many3, hamhash_many4,
+                                             hamhash_many5};
+static const char *const names[HAMHASH_FUNCS] = {"ham2", "ham3", "ham4", "ham5"};
+static const char *const fnames[HAMHASH_FUNCS] = {"func2", "func3", "func4", "func5"};
 /* hamhash.func2 .. func5, which many() takes for 2 .. 5. */
-static PyObject *func_objects[4];
+static PyObject *func_objects[HAMHASH_FUNCS];
 /* array('I', [0]), repeated into many()'s results without a Python call. */
 static PyObject *zero_array;
 
@@ -170,7 +173,7 @@ static PyObject *func_call(int f, PyObject *const *args, Py_ssize_t nargs, PyObj
   static PyObject *func##n(PyObject *module, PyObject *const *args, Py_ssize_t nargs,     \
                            PyObject *kwnames) {                                           \
     (void)module;                                                                         \
-    return func_call(n - 2, args, nargs, kwnames);                                        \
+    return func_call(HAMHASH_FUNC##n, args, nargs, kwnames);                              \
   }                                                                                       \
   PyDoc_STRVAR(func##n##_doc, "func" #n                                                   \
                               "(data, /, *, start=0)\n--\n\n"                             \
@@ -365,8 +368,8 @@ static PyTypeObject HasherType = {
 /* usedforsecurity= is taken as hashlib's constructors take it; these
  * functions are no cryptographic hashes either way. */
 static PyObject *hasher_new_of(int f, PyObject *args, PyObject *kwargs) {
-  static const char *const formats[4] = {"|O$pO&:ham2", "|O$pO&:ham3", "|O$pO&:ham4",
-                                         "|O$pO&:ham5"};
+  static const char *const formats[HAMHASH_FUNCS] = {"|O$pO&:ham2", "|O$pO&:ham3", "|O$pO&:ham4",
+                                                     "|O$pO&:ham5"};
   static char *kwlist[] = {"data", "usedforsecurity", "start", NULL};
   PyObject *data = NULL;
   int usedforsecurity = 1;
@@ -380,7 +383,7 @@ static PyObject *hasher_new_of(int f, PyObject *args, PyObject *kwargs) {
 #define HAM(n)                                                                          \
   static PyObject *ham##n(PyObject *module, PyObject *args, PyObject *kwargs) {         \
     (void)module;                                                                       \
-    return hasher_new_of(n - 2, args, kwargs);                                          \
+    return hasher_new_of(HAMHASH_FUNC##n, args, kwargs);                                \
   }                                                                                     \
   PyDoc_STRVAR(ham##n##_doc, "ham" #n                                                   \
                              "(data=b'', *, usedforsecurity=True, start=0)\n--\n\n"     \
@@ -405,7 +408,7 @@ static PyObject *new_hasher(PyObject *module, PyObject *args, PyObject *kwargs) 
                                    &usedforsecurity, start_value, &h))
     return NULL;
   /* Any case, as hashlib.new("MD5"). */
-  for (f = 0; f < 4; f++)
+  for (f = 0; f < HAMHASH_FUNCS; f++)
     if (PyOS_stricmp(name, names[f]) == 0) return hasher_make(f, h, data);
   PyErr_Format(PyExc_ValueError, "unsupported hash type %s (hamhash has ham2 .. ham5)", name);
   return NULL;
@@ -420,11 +423,11 @@ PyDoc_STRVAR(new_doc,
 /* many() */
 
 /* 2 .. 5 (any integer, numpy's too), or hamhash.func2 .. func5, as an
- * index 0 .. 3. */
+ * index HAMHASH_FUNC2 .. 5. */
 static int func_index(PyObject *func) {
   int f;
   Py_ssize_t n;
-  for (f = 0; f < 4; f++)
+  for (f = 0; f < HAMHASH_FUNCS; f++)
     if (func == func_objects[f]) return f;
   if (!PyIndex_Check(func)) {
     PyErr_Format(PyExc_TypeError,
@@ -439,7 +442,7 @@ static int func_index(PyObject *func) {
     PyErr_Format(PyExc_ValueError, "func must be 2, 3, 4 or 5, not %R", func);
     return -1;
   }
-  return (int)n - 2;
+  return HAMHASH_FUNC2 + (int)n - 2;
 }
 
 static int overlaps(const void *a, Py_ssize_t alen, const void *b, Py_ssize_t blen) {
@@ -1084,7 +1087,7 @@ PyMODINIT_FUNC PyInit_hamhash(void) {
   if (PyType_Ready(&HasherType) < 0) return NULL;
   m = PyModule_Create(&module_def);
   if (!m) return NULL;
-  for (f = 0; f < 4; f++) {
+  for (f = 0; f < HAMHASH_FUNCS; f++) {
     func_objects[f] = PyObject_GetAttrString(m, fnames[f]);
     if (!func_objects[f]) goto fail;
   }

@@ -26,13 +26,16 @@ struct Function {
 
 // The library's fast calls, with __ham_funcN's values: every value the
 // command prints or checks, single keys and batches, comes from here.
+// Indexed by hamhash.h's HAMHASH_FUNC2 .. 5, as every table of the command
+// that holds one entry per function.
+inline constexpr int kNumFunctions = HAMHASH_FUNCS;
 inline constexpr Function kFunctions[] = {
     {"__ham_func2", hamhash2, hamhash_update2, hamhash_many2},
     {"__ham_func3", hamhash3, hamhash_update3, hamhash_many3},
     {"__ham_func4", hamhash4, hamhash_update4, hamhash_many4},
     {"__ham_func5", hamhash5, hamhash_update5, hamhash_many5},
 };
-inline constexpr int kNumFunctions = static_cast<int>(std::size(kFunctions));
+static_assert(std::size(kFunctions) == kNumFunctions);
 
 // The longest key the 32-bit length can describe, and what is said of one
 // that is longer.

@@ -134,7 +134,7 @@ bool ParseFunctions(const std::string &list, bool *chosen) {
     const std::size_t comma = list.find(',', start);
     const std::string item = list.substr(start, comma - start);
     if (item.size() != 1 || item[0] < '2' || item[0] > '5') return false;
-    chosen[item[0] - '2'] = true;
+    chosen[HAMHASH_FUNC2 + item[0] - '2'] = true;
     if (comma == std::string::npos) return true;
     start = comma + 1;
   }
