@@ -1013,6 +1013,22 @@ class Fill(Case):
         with open(path, "rb") as f:
             self.assertTrue(f.read().rstrip().endswith(b"</svg>"))
 
+    def test_plot_named_as_an_input_keeps_the_keys(self):
+        keys = b"a\nb\nc\n"
+        path = self.file("keys", keys)
+        link = os.path.join(self.dir.name, "also")
+        os.link(path, link)
+        for args, stdin in (([path], b""), ([link], b""), (["-"], keys)):
+            with self.subTest(args=args):
+                with open(path, "rb") as f:
+                    r = subprocess.run(HAMHASH + ["stats", "--fill", "2", "--plot", path] + args,
+                                       stdin=f if stdin else None, capture_output=True)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"cannot write the plot: input file is output file", r.stderr)
+                self.assertIn(b"3 keys", r.stdout)  # the figures still come
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), keys)
+
 
 class Messages(Case):
     def test_option_errors_name_the_option_as_typed(self):
