@@ -364,11 +364,15 @@ int Stats(const Options &o) {
   hamhash_cli::EndProgress();
   if (full) return 1;
   const hamhash_cli::Report report = stats.Finish();
-  std::string error = "input file is output file";
-  if (o.plot != nullptr &&
-      (plot_is_input || !hamhash_cli::WriteWhole(o.plot, FormatSvg(report), &error))) {
-    Complain(o.plot, "cannot write the plot: " + error);
-    status = 1;
+  if (o.plot != nullptr) {
+    // A plot of part of the keys would take the place of one of them all.
+    std::string error = status != 0     ? "not every key was read"
+                        : plot_is_input ? "input file is output file"
+                                        : "";
+    if (!error.empty() || !hamhash_cli::WriteWhole(o.plot, FormatSvg(report), &error)) {
+      Complain(o.plot, "cannot write the plot: " + error);
+      status = 1;
+    }
   }
   const std::string text = o.json ? FormatJson(report) : FormatTable(report);
   if (!hamhash_cli::Emit(text) || !hamhash_cli::FlushOutput()) status = 1;
