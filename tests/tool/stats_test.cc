@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // stats --fill's table: every bucket of small tables against linear
 // hashing's usual form (a level and a split pointer), and the ideal's
-// figures at their edges.
+// figures at their edges; stats' distinct values and bucket loads against
+// a plain count.
 #include "stats.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -75,6 +79,49 @@ TEST(LinearTable, IdealAtItsEdges) {
   // The expected buckets by load add up to the table.
   const std::vector<double> by_load = hamhash_cli::IdealBuckets(1000, LinearTable(1000, 3), 1000);
   EXPECT_NEAR(std::accumulate(by_load.begin(), by_load.end(), 0.0), 334, 1e-9);
+}
+
+// Keys with repeats (equal values), in batches of several sizes, on both
+// views: each function's distinct values and each bucket's load as a set
+// and a plain count give them.  The columns share their working memory, so
+// one that left it unclean would miscount those after it.
+TEST(Stats, DistinctAndLoadsAsAPlainCount) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 30000; i++) keys.push_back("user:" + std::to_string(i % 23000));
+  for (int i = 0; i < 3000; i++) keys.push_back(std::string(static_cast<std::size_t>(i % 40), 'x'));
+  struct View {
+    std::uint32_t buckets, fill;
+  };
+  for (View view : {View{1024, 0}, View{1000, 0}, View{2, 0}, View{1, 8}, View{1, 64}}) {
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, keys.size()}) {
+      hamhash_cli::Stats stats(view.buckets, view.fill);
+      for (std::size_t at = 0, step = 1; at < n; at += step, step = step * 3 + 1) {
+        const std::vector<std::string_view> batch(
+            keys.begin() + static_cast<long>(at),
+            keys.begin() + static_cast<long>(std::min(n, at + step)));
+        ASSERT_TRUE(stats.Add(batch));
+      }
+      const hamhash_cli::Report r = stats.Finish();
+      const LinearTable table(n, view.fill == 0 ? 1 : view.fill);
+      ASSERT_EQ(r.buckets, view.fill == 0 ? view.buckets : table.buckets);
+      for (int f = 0; f < hamhash_cli::kNumFunctions; f++) {
+        std::set<std::uint32_t> distinct;
+        std::vector<std::uint64_t> loads(r.buckets, 0);
+        for (std::size_t i = 0; i < n; i++) {
+          const std::uint32_t h = hamhash_cli::Hash(hamhash_cli::kFunctions[f], keys[i]);
+          distinct.insert(h);
+          loads[view.fill == 0 ? h % view.buckets : table.Bucket(h)]++;
+        }
+        const hamhash_cli::Spread &s = r.spread[static_cast<std::size_t>(f)];
+        ASSERT_EQ(s.distinct, distinct.size()) << s.name << ", " << n << " keys";
+        ASSERT_EQ(s.loads, loads) << s.name << ", " << n << " keys";
+      }
+      for (const hamhash_cli::Spread &s : r.spread) {
+        EXPECT_LE(s.distinct, n);
+        EXPECT_EQ(std::accumulate(s.loads.begin(), s.loads.end(), std::uint64_t{0}), n);
+      }
+    }
+  }
 }
 
 }  // namespace

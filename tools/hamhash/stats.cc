@@ -21,6 +21,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -81,66 +82,65 @@ int Bits(std::uint64_t mask) {
   return k;
 }
 
-// Hands each of v[0..n) to each(value) in the order of the values rotated
-// right by `rotate` bits, so that a table addressed by the low `rotate` bits
-// sees its buckets in order, and returns the number of distinct values
-// (equal ones come together).  Reorders v.  The values are grouped by their
-// top 8 bits (rotated) into a block as large, then each group, small enough
-// to stay in cache, sorted by its other 24 bits (12 at a time, from the
-// lowest, between the block and v).  Several times faster than a comparison
-// sort; that, in place, where there is no memory for the block.
+// A value's group is named by kGroupBits of its bits; a bitmap of its
+// other bits, small enough to stay in cache, then finds the distinct
+// values of a group.
+constexpr int kGroupBits = 10;
+constexpr int kMarkBits = 32 - kGroupBits;
+constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
+constexpr std::size_t kMarkWords = (std::size_t{1} << kMarkBits) / 64;
+
+// Hands each of v[0..n) to each(value) and returns the number of distinct
+// values.  The values go to each grouped by the top bits of their low
+// `rotate` bits, so that a table addressed by those bits sees a few of its
+// buckets at a time.  Uses room (n values) and marks (kMarkWords, clear,
+// and left clear) when given; without them, sorts v in place, several
+// times slower.
 template <typename Each>
-std::uint64_t InOrder(std::uint32_t *v, std::size_t n, int rotate, const Each &each) {
-  std::unique_ptr<std::uint32_t, void (*)(void *)> block(
-      static_cast<std::uint32_t *>(std::malloc(n * sizeof(std::uint32_t))), std::free);
+std::uint64_t Distinct(std::uint32_t *v, std::size_t n, int rotate, std::uint32_t *room,
+                       std::uint64_t *marks, const Each &each) {
   std::uint64_t distinct = 0;
-  const auto take = [&](const std::uint32_t *sorted, std::size_t m) {
-    for (std::size_t i = 0; i < m; i++) {
-      distinct += i == 0 || sorted[i] != sorted[i - 1];
-      each(RotateRight(sorted[i], 32 - rotate));
-    }
-  };
-  if (block == nullptr) {
-    for (std::size_t i = 0; i < n; i++) v[i] = RotateRight(v[i], rotate);
+  if (room == nullptr || marks == nullptr) {
     std::sort(v, v + n);
-    take(v, n);
+    for (std::size_t i = 0; i < n; i++) {
+      distinct += i == 0 || v[i] != v[i - 1];
+      each(v[i]);
+    }
     return distinct;
   }
-  std::uint32_t *room = block.get();
-  HugePages(room, n * sizeof(std::uint32_t));
-  std::size_t end[256] = {};  // where each group ends
-  for (std::size_t i = 0; i < n; i++) end[RotateRight(v[i], rotate) >> 24]++;
-  std::size_t next[256];  // where its next value goes
-  for (std::size_t g = 0, at = 0; g < 256; g++) next[g] = at, at = end[g] += at;
+  // One pass to count each group, one to put each value, rotated, in its
+  // place; the places on the stack, as this runs in threads that must not
+  // throw.
+  std::size_t next[kGroups] = {};
+  for (std::size_t i = 0; i < n; i++) next[RotateRight(v[i], rotate) >> kMarkBits]++;
+  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + next[g]);
   for (std::size_t i = 0; i < n; i++) {
     const std::uint32_t x = RotateRight(v[i], rotate);
-    room[next[x >> 24]++] = x;
+    room[next[x >> kMarkBits]++] = x;
   }
-  // Each pass's place for each digit: on the stack, as this runs in threads
-  // that must not throw.
-  std::size_t at[2 << 12];
-  for (std::size_t g = 0, from = 0; g < 256; from = end[g++]) {
-    std::uint32_t *a = room + from;
-    std::uint32_t *b = v + from;
-    const std::size_t m = end[g] - from;
-    if (m < 4096) {  // a few: the counts would cost more than the values
-      std::sort(a, a + m);
-      take(a, m);
-      continue;
+  // Now next[g] is where group g ends.
+  constexpr std::uint32_t kMark = (std::uint32_t{1} << kMarkBits) - 1;
+  const auto take = [&](std::uint32_t x) {
+    std::uint64_t &word = marks[(x & kMark) >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+    distinct += (word & bit) == 0;
+    word |= bit;
+    each(RotateRight(x, 32 - rotate));
+  };
+  for (std::size_t g = 0, from = 0; g < kGroups; from = next[g++]) {
+    // Values that came together often share a word of the bitmap or a
+    // bucket, whose updates would wait each for the last: the group's
+    // quarters taken in turn.
+    const std::uint32_t *a = room + from;
+    const std::size_t m = next[g] - from, q = m / 4;
+    for (std::size_t i = 0; i < q; i++) {
+      take(a[i]);
+      take(a[i + q]);
+      take(a[i + 2 * q]);
+      take(a[i + 3 * q]);
     }
-    std::fill(std::begin(at), std::end(at), 0);
-    for (std::size_t i = 0; i < m; i++) {
-      at[a[i] & 4095]++;
-      at[4096 + (a[i] >> 12 & 4095)]++;
-    }
-    for (int pass = 0; pass < 2; pass++) {
-      std::size_t *place = at + 4096 * pass;
-      for (std::size_t d = 0, start = 0; d < 4096; d++)
-        place[d] = std::exchange(start, start + place[d]);
-      for (std::size_t i = 0; i < m; i++) b[place[a[i] >> 12 * pass & 4095]++] = a[i];
-      std::swap(a, b);
-    }
-    take(a, m);
+    for (std::size_t i = 4 * q; i < m; i++) take(a[i]);
+    for (std::size_t i = from; i < next[g]; i++) marks[(room[i] & kMark) >> 6] = 0;
   }
   return distinct;
 }
@@ -220,6 +220,51 @@ double ExpectedExcess(std::uint64_t n, double p, std::uint32_t fill) {
   }
   return sum;
 }
+
+// Blocks of one size, taken and given back by threads: a block given back
+// is taken again before a new one is allocated.  Take gives nullptr where
+// there is no memory for one.
+class Blocks {
+ public:
+  // The room to give back `most` blocks is taken here, so that Give, in a
+  // thread, cannot throw.
+  Blocks(std::size_t most, std::size_t bytes, bool zero) : bytes_(bytes), zero_(zero) {
+    free_.reserve(most);
+  }
+  Blocks(const Blocks &) = delete;
+  Blocks &operator=(const Blocks &) = delete;
+  ~Blocks() {
+    for (void *p : free_) std::free(p);
+  }
+
+  // A block, cleared when zero (and one given back must then be clear).
+  void *Take() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (!free_.empty()) {
+        void *p = free_.back();
+        free_.pop_back();
+        return p;
+      }
+    }
+    void *p = zero_ ? std::calloc(1, bytes_) : std::malloc(bytes_);
+    if (p != nullptr) HugePages(p, bytes_);
+    return p;
+  }
+
+  // p, from Take or of at least the size, or nullptr.
+  void Give(void *p) {
+    if (p == nullptr) return;
+    const std::lock_guard<std::mutex> hold(lock_);
+    free_.push_back(p);
+  }
+
+ private:
+  std::size_t bytes_;
+  bool zero_;
+  std::mutex lock_;
+  std::vector<void *> free_;
+};
 
 }  // namespace
 
@@ -340,23 +385,34 @@ Report Stats::Finish() {
   r.spread = std::move(spread_);
   if (fill_ != 0)
     for (Spread &s : r.spread) s.loads.assign(static_cast<std::size_t>(table.buckets), 0);
+  const auto count = static_cast<std::size_t>(keys_);
+  // Each column's room for its values grouped, and its bitmap, taken from
+  // these and given back: columns that run one after another share them,
+  // and a finished column's values become the next one's room, where fresh
+  // blocks would cost a page fault per page.
+  Blocks rooms(2 * static_cast<std::size_t>(columns_), count * sizeof(std::uint32_t), false);
+  Blocks marks(static_cast<std::size_t>(columns_), kMarkWords * sizeof(std::uint64_t), true);
   ForEachColumn(columns_, keys_ >= 4096, [&](int c) {
     Spread &s = r.spread[static_cast<std::size_t>(c)];
     s.reference = c >= kNumFunctions;
     s.name = s.reference ? kReferenceName : kFunctions[c].name;
+    auto *room = static_cast<std::uint32_t *>(rooms.Take());
+    auto *mark = static_cast<std::uint64_t *>(marks.Take());
     std::uint32_t *v = values_[c].get();
-    const auto count = static_cast<std::size_t>(keys_);
-    // The buckets in order as the values come sorted by their address
-    // bits: each load counted where the last one was.
     const std::uint32_t mask = buckets_ - 1;
     if (fill_ != 0) {
-      s.distinct =
-          InOrder(v, count, Bits(table.high), [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
+      s.distinct = Distinct(v, count, Bits(table.high), room, mark,
+                            [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
     } else if ((buckets_ & mask) == 0) {
-      s.distinct = InOrder(v, count, Bits(mask), [&](std::uint32_t h) { s.loads[h & mask]++; });
+      s.distinct =
+          Distinct(v, count, Bits(mask), room, mark, [&](std::uint32_t h) { s.loads[h & mask]++; });
     } else {
-      s.distinct = InOrder(v, count, 0, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
+      s.distinct =
+          Distinct(v, count, 0, room, mark, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
     }
+    rooms.Give(room);
+    rooms.Give(values_[c].release());
+    marks.Give(mark);
     s.collisions = keys_ - s.distinct;
     s.expected_collisions = expected;
     double chi2 = 0;
@@ -370,7 +426,6 @@ Report Stats::Finish() {
     s.chi2_per_df = keys_ == 0 || fill_ != 0 ? NAN : chi2 / mean / (buckets_ - 1);
     s.ideal_overflow = ideal;
     s.ns_per_key = keys_ == 0 ? NAN : ns_[c] / n;
-    values_[c].reset();
   });
   // The fewest overflow keys, then the least fullest bucket, then the
   // lowest number; the reference takes no part.
