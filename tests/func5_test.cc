@@ -72,10 +72,12 @@ TEST_F(Func5, KernelIsTheOneAskedFor) {
     GTEST_SKIP() << "no kernel without carry-less multiplies on path " << hamhash_path();
 }
 
-// Slow hosts (valgrind, qemu) and the chain, which has no blocks to align,
-// take a few offsets; the kernels every one.
+// Slow hosts (valgrind, qemu), unoptimised builds (where the kernels run
+// at a tenth of their speed; the optimised builds of CI take every offset)
+// and the chain, which has no blocks to align, take a few offsets; the
+// kernels every one.
 std::vector<std::size_t> Offsets() {
-#if defined(HAMHASH_TEST_EMULATED)
+#if defined(HAMHASH_TEST_EMULATED) || !defined(__OPTIMIZE__)
   const bool all = false;
 #else
   const bool all = std::string(hamhash_func5::kernel().name) != "chain";
