@@ -20,14 +20,15 @@
 namespace hamhash_func5 {
 namespace {
 
-// Entry i of the weights: register i / 32 of the block, its bytes 0-7 and
-// 16-23 (the words of unpacklo), then 8-15 and 24-31 (unpackhi).
+// Entry i of the weights: register i / 32 of a block's sum, its bytes 0-7
+// and 16-23 (the words of unpacklo), then 8-15 and 24-31 (unpackhi).
+// Register r holds the block's bytes 16r-16r+15, then 128+16r-128+16r+15.
 constexpr std::array<u_int16_t, 256> avx2_order() {
   std::array<u_int16_t, 256> o{};
   for (u_int16_t i = 0; i < 256; i++) {
     const unsigned w = i % 16U;
-    const unsigned half = i / 16U % 2U;
-    o[i] = static_cast<u_int16_t>(i / 32U * 32U + (w < 8 ? w : w + 8) + 8 * half);
+    const unsigned q = (w < 8 ? w : w + 8) + 8 * (i / 16U % 2U);
+    o[i] = static_cast<u_int16_t>(q / 16U * 128U + i / 32U * 16U + q % 16U);
   }
   return o;
 }
@@ -100,47 +101,48 @@ struct Avx2 {
     return xor_(xor_(x, t), _mm256_slli_epi64(t, 28));
   }
 
-  // The 8x8 matrix of 32-bit words in r, transposed.  Its own inverse.
-  HAMHASH_FUNC5_INLINE static void words8x8(Reg *r) {
+  // Bytes 16r-16r+15 of a block, then 128+16r-128+16r+15: the bytes of
+  // register r where only unpacks, which keep to a register's 128-bit
+  // halves, move them.  Broadcasts and a blend, which clang would make an
+  // insert (a shuffle) but for the barrier.
+  HAMHASH_FUNC5_INLINE static Reg halves(const u_int8_t *p, size_t r) {
+    Reg lo =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * r)));
+    Reg hi = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 128 + 16 * r)));
+#if defined(__clang__)
+    asm("" : "+x"(lo), "+x"(hi));
+#endif
+    return _mm256_blend_epi32(lo, hi, 0xf0);
+  }
+
+  // Level k of byte j at bit j of l[k]: after bits8x8, each half of
+  // register r holds levels 0-7 of two 8-byte words, paired into 16-bit
+  // word k, which is word r of level k's half; so an 8x8 transpose of
+  // 16-bit words in each half.
+  HAMHASH_FUNC5_INLINE static void planes(const u_int8_t *p, Reg *l) {
+    const Reg pair = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1,
+                                      9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    Reg y[8];
     Reg a[8];
     Reg b[8];
-    for (int i = 0; i < 8; i += 2) {
-      a[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
-      a[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
-    }
-    for (int i = 0; i < 8; i += 4) {
-      b[i] = _mm256_unpacklo_epi64(a[i], a[i + 2]);
-      b[i + 1] = _mm256_unpackhi_epi64(a[i], a[i + 2]);
-      b[i + 2] = _mm256_unpacklo_epi64(a[i + 1], a[i + 3]);
-      b[i + 3] = _mm256_unpackhi_epi64(a[i + 1], a[i + 3]);
-    }
-    for (int i = 0; i < 4; i++) {
-      r[i] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x20);
-      r[i + 4] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x31);
-    }
-  }
-
-  // Byte k of each of a register's four words into 32-bit word k, in the
-  // words' order: low halves to the low lane, then a 4x4 byte transpose.
-  HAMHASH_FUNC5_INLINE static Reg gather(Reg x) {
-    x = _mm256_permutevar8x32_epi32(x, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-    return _mm256_shuffle_epi8(x, transpose4x4());
-  }
-  HAMHASH_FUNC5_INLINE static Reg scatter(Reg x) {
-    x = _mm256_shuffle_epi8(x, transpose4x4());
-    return _mm256_permutevar8x32_epi32(x, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-  }
-  static Reg transpose4x4() {
-    return _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
-                            9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  }
-
-  // Level k of byte j at bit j of l[k].
-  HAMHASH_FUNC5_INLINE static void planes(const u_int8_t *p, Reg *l) {
     for (size_t r = 0; r < 8; r++) {
-      l[r] = gather(bits8x8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * r))));
+      y[r] = _mm256_shuffle_epi8(bits8x8(halves(p, r)), pair);
     }
-    words8x8(l);
+    for (size_t i = 0; i < 8; i += 2) {
+      a[i] = _mm256_unpacklo_epi16(y[i], y[i + 1]);
+      a[i + 1] = _mm256_unpackhi_epi16(y[i], y[i + 1]);
+    }
+    for (size_t i = 0; i < 8; i += 4) {
+      b[i] = _mm256_unpacklo_epi32(a[i], a[i + 2]);
+      b[i + 1] = _mm256_unpackhi_epi32(a[i], a[i + 2]);
+      b[i + 2] = _mm256_unpacklo_epi32(a[i + 1], a[i + 3]);
+      b[i + 3] = _mm256_unpackhi_epi32(a[i + 1], a[i + 3]);
+    }
+    for (size_t i = 0; i < 4; i++) {
+      l[2 * i] = _mm256_unpacklo_epi64(b[i], b[i + 4]);
+      l[2 * i + 1] = _mm256_unpackhi_epi64(b[i], b[i + 4]);
+    }
   }
 
   // Bit j xor all bits before it and s; s becomes the last bit.  Within
@@ -163,14 +165,32 @@ struct Avx2 {
     acc.lo = _mm256_mullo_epi32(acc.lo, m);
     acc.hi = _mm256_mullo_epi32(acc.hi, m);
   }
-  // d = 2 * (l & c) - c = (l & c) - (c & ~l), two bytes that vpmaddubsw
-  // subtracts into a 16-bit word, times the weights' halves.
-  HAMHASH_FUNC5_INLINE static void sum(Reg *l, const u_int8_t *p, Acc &acc) {
-    words8x8(l);
+  // Bytes back from the levels: unpacks alone, which leave register r
+  // with the bytes halves() loads, but in the order of avx2_order.  d = 2 * (l & c) - c = (l & c) -
+  // (c & ~l), two bytes that vpmaddubsw subtracts into a 16-bit word, times the weights' halves.
+  HAMHASH_FUNC5_INLINE static void sum(const Reg *l, const u_int8_t *p, Acc &acc) {
+    Reg a[8];
+    Reg b[8];
+    Reg y[8];
+    for (size_t i = 0; i < 8; i += 2) {
+      a[i] = _mm256_unpacklo_epi8(l[i], l[i + 1]);
+      a[i + 1] = _mm256_unpackhi_epi8(l[i], l[i + 1]);
+    }
+    for (size_t i = 0; i < 2; i++) {
+      b[4 * i] = _mm256_unpacklo_epi16(a[i], a[2 + i]);
+      b[4 * i + 1] = _mm256_unpackhi_epi16(a[i], a[2 + i]);
+      b[4 * i + 2] = _mm256_unpacklo_epi16(a[4 + i], a[6 + i]);
+      b[4 * i + 3] = _mm256_unpackhi_epi16(a[4 + i], a[6 + i]);
+    }
+    for (size_t m = 0; m < 4; m++) {
+      const size_t at = 4 * (m / 2) + m % 2;
+      y[2 * m] = _mm256_unpacklo_epi32(b[at], b[at + 2]);
+      y[2 * m + 1] = _mm256_unpackhi_epi32(b[at], b[at + 2]);
+    }
     const Reg pm = _mm256_set1_epi16(static_cast<short>(0xff01));
     for (size_t r = 0; r < 8; r++) {
-      const Reg x = bits8x8(scatter(l[r]));
-      const Reg c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * r));
+      const Reg x = bits8x8(y[r]);
+      const Reg c = halves(p, r);
       const Reg a = and_(x, c);
       const Reg b = _mm256_andnot_si256(x, c);
       const Reg d[2] = {_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pm),
