@@ -166,8 +166,9 @@ struct Avx2 {
     acc.hi = _mm256_mullo_epi32(acc.hi, m);
   }
   // Bytes back from the levels: unpacks alone, which leave register r
-  // with the bytes halves() loads, but in the order of avx2_order.  d = 2 * (l & c) - c = (l & c) -
-  // (c & ~l), two bytes that vpmaddubsw subtracts into a 16-bit word, times the weights' halves.
+  // with the bytes halves() loads, but in the order of avx2_order.
+  // d = 2 * (l & c) - c = (l & c) - (c & ~l), two bytes that vpmaddubsw
+  // subtracts into a 16-bit word, times the weights' halves.
   HAMHASH_FUNC5_INLINE static void sum(const Reg *l, const u_int8_t *p, Acc &acc) {
     Reg a[8];
     Reg b[8];

@@ -186,8 +186,8 @@ HAMHASH_FUNC5_INLINE void whole_blocks(const u_int8_t *&p, size_t count, u_int32
 // len bytes at p from the running value h.  Whole blocks, then the rest in
 // a block of its own padded with zero bytes, whose d is 0: the rest's sum
 // is then m^(kBits - rest) times too large, which the inverse of m undoes.
-// kLong: the groups of V::kSide blocks overlapped.
-template <class V, bool kLong>
+// n blocks side by side; kLong: their groups overlapped.
+template <class V, size_t n, bool kLong>
 HAMHASH_FUNC5_APART u_int32_t run_as(u_int32_t h, const u_int8_t *p, size_t len) {
   constexpr size_t kBits = V::kBits;
   u_int32_t s[8];
@@ -198,7 +198,7 @@ HAMHASH_FUNC5_APART u_int32_t run_as(u_int32_t h, const u_int8_t *p, size_t len)
   u_int32_t r = h * hamhash_rec::power<kMul5>(len);
   typename V::Acc acc = V::start();
   size_t whole = len / kBits;
-  whole_blocks<V, V::kSide, kLong>(p, whole, s, acc);
+  whole_blocks<V, n, kLong>(p, whole, s, acc);
   r += V::total(acc) * hamhash_rec::power<kMul5>(rest);
   if (rest != 0) {
     alignas(64) u_int8_t last[kBits] = {};
@@ -214,14 +214,20 @@ HAMHASH_FUNC5_APART u_int32_t run_as(u_int32_t h, const u_int8_t *p, size_t len)
 // Overlapped from 8 groups: below that the loop's start and end cost
 // what it gains (clang's AVX2 code lost 4% at 4 KiB), and apart, as its
 // presence in the code for shorter keys made clang's 1.3x slower at 1 KiB.
+// From 2 groups to 8, twice as many blocks side by side fill the time
+// instead (AVX2 at 4 KiB: 3.9x the chain to 4.25x with clang, 3.65x to
+// 4x with gcc), apart too: in the code for 1 KiB, clang's lost 1.3x.
 template <class V>
 u_int32_t run(u_int32_t h, const u_int8_t *p, size_t len) {
   if constexpr (Overlap<V>::value) {
     if (len >= 8 * V::kSide * V::kBits) {
-      return run_as<V, true>(h, p, len);
+      return run_as<V, V::kSide, true>(h, p, len);
+    }
+    if (len >= 2 * V::kSide * V::kBits) {
+      return run_as<V, 2 * V::kSide, false>(h, p, len);
     }
   }
-  return run_as<V, false>(h, p, len);
+  return run_as<V, V::kSide, false>(h, p, len);
 }
 
 // m^(kBits-1-j) for position j of a block, as the products by 16-bit
