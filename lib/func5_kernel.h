@@ -211,16 +211,17 @@ HAMHASH_FUNC5_APART u_int32_t run_as(u_int32_t h, const u_int8_t *p, size_t len)
   return r;
 }
 
-// Overlapped from 8 groups: below that the loop's start and end cost
-// what it gains (clang's AVX2 code lost 4% at 4 KiB), and apart, as its
-// presence in the code for shorter keys made clang's 1.3x slower at 1 KiB.
-// From 2 groups to 8, twice as many blocks side by side fill the time
-// instead (AVX2 at 4 KiB: 3.9x the chain to 4.25x with clang, 3.65x to
-// 4x with gcc), apart too: in the code for 1 KiB, clang's lost 1.3x.
+// Overlapped from 16 groups: below that the loop's start and end cost
+// what it gains, and apart, as its presence in the code for shorter keys
+// made clang's 1.3x slower at 1 KiB.  From 2 groups to 16, twice as many
+// blocks side by side fill the time instead (AVX2: 4 KiB 3.9x the chain
+// to 4.25x with clang, 3.65x to 4x with gcc; 8 KiB, against the overlapped
+// loop, 4.05x to 4.3x and 3.9x to 4x), apart too: in the code for 1 KiB,
+// clang's lost 1.3x.
 template <class V>
 u_int32_t run(u_int32_t h, const u_int8_t *p, size_t len) {
   if constexpr (Overlap<V>::value) {
-    if (len >= 8 * V::kSide * V::kBits) {
+    if (len >= 16 * V::kSide * V::kBits) {
       return run_as<V, V::kSide, true>(h, p, len);
     }
     if (len >= 2 * V::kSide * V::kBits) {

@@ -132,15 +132,15 @@ TEST_F(Func5, RandomLengthsToOneMebibyte) {
   }
 }
 
-// Long keys go through a loop of their own (from 8 groups of 4 blocks of
-// 256 bytes on AVX2, a group's sums among the next one's levels): every
-// count of groups around its start, odd and even, with the blocks and
-// bytes left after them.
+// Long keys go through a loop of their own (from 16 groups of 4 blocks of
+// 256 bytes on AVX2, a group's sums among the next one's levels; below, 8
+// blocks side by side): every count of groups around its start, odd and
+// even, with the blocks and bytes left after them.
 TEST_F(Func5, LengthsAroundTheLongKeysLoop) {
   std::mt19937 rng(8192);
-  std::vector<unsigned char> bytes(256 * 49);
+  std::vector<unsigned char> bytes(256 * 77);
   for (unsigned char &c : bytes) c = static_cast<unsigned char>(rng());
-  for (std::size_t blocks = 28; blocks <= 48; blocks++) {
+  for (std::size_t blocks = 56; blocks <= 76; blocks++) {
     for (const std::size_t rest : {0, 1, 255}) {
       const std::size_t len = 256 * blocks + rest;
       const auto h = static_cast<std::uint32_t>(rng());
