@@ -480,7 +480,11 @@ std::string Histogram(const Spread &s) {
   const std::uint64_t width = (span + 11) / 12;
   const auto rows = static_cast<std::size_t>((span + width - 1) / width);
   std::vector<std::uint64_t> count(rows, 0);
-  for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
+  // Most often a row per load: no division per bucket then.
+  if (width == 1)
+    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>(load - lo)]++;
+  else
+    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
   const std::uint64_t most = *std::max_element(count.begin(), count.end());
   std::vector<std::string> range(rows);
   int range_width = 15;  // or as wide as the widest range
