@@ -86,7 +86,8 @@ constexpr std::size_t kLanes = 4;
 // The group of each of v[0..n), the first of which has index first,
 // counted into groups (kLanes * kGroups counts, lane by lane).
 void CountGroups(const std::uint32_t *v, std::size_t n, std::size_t first, std::uint64_t *groups) {
-  for (std::size_t i = 0; i < n; i++) groups[(first + i) % kLanes * kGroups + (v[i] >> kMarkBits)]++;
+  for (std::size_t i = 0; i < n; i++)
+    groups[(first + i) % kLanes * kGroups + (v[i] >> kMarkBits)]++;
 }
 
 // Hands each of v[0..n) to each(value) and returns the number of distinct
@@ -390,7 +391,8 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
     }
     ns_[c] += ThreadNs() - start;
     // While the values are still in cache.
-    CountGroups(v, keys.size(), base, groups_.data() + static_cast<std::size_t>(c) * kLanes * kGroups);
+    CountGroups(v, keys.size(), base,
+                groups_.data() + static_cast<std::size_t>(c) * kLanes * kGroups);
   });
   keys_ += keys.size();
   return true;
@@ -433,8 +435,8 @@ Report Stats::Finish() {
       s.distinct = Distinct(v, count, groups, room, mark,
                             [tally, table](std::uint32_t h) { tally(table.Bucket(h)); });
     } else if ((buckets_ & mask) == 0) {
-      s.distinct =
-          Distinct(v, count, groups, room, mark, [tally, mask](std::uint32_t h) { tally(h & mask); });
+      s.distinct = Distinct(v, count, groups, room, mark,
+                            [tally, mask](std::uint32_t h) { tally(h & mask); });
     } else {
       s.distinct = Distinct(v, count, groups, room, mark,
                             [tally, this](std::uint32_t h) { tally(h % buckets_); });
