@@ -5,7 +5,7 @@
 #include "many_kernel.h"
 
 #if defined(HAMHASH_MANY_WIDE)
-#include <immintrin.h>
+#include "ops_avx2.h"
 
 namespace hamhash_batch {
 namespace {
@@ -39,10 +39,9 @@ constexpr Places places() {
 
 constexpr Places kPlace = places();
 
-struct Avx2 {
-  static constexpr size_t kKeys = 8;  // keys side by side, one a lane
+struct Avx2 : hamhash_ops::Avx2 {
+  static constexpr size_t kKeys = kWidth;  // keys side by side, one a lane
   using Row = __m128i;
-  using Reg = __m256i;
 
   HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) {
     __m128i words;
@@ -60,9 +59,6 @@ struct Avx2 {
     }
     return _mm_shuffle_epi8(words,
                             _mm_load_si128(reinterpret_cast<const __m128i *>(kPlace.at[len])));
-  }
-  static void storeu(u_int32_t *p, Reg a) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), a);
   }
   static Row load(const u_int8_t *p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -86,33 +82,6 @@ struct Avx2 {
     t[1] = _mm256_unpackhi_epi64(a, c);
     t[2] = _mm256_unpacklo_epi64(b, d);
     t[3] = _mm256_unpackhi_epi64(b, d);
-  }
-
-  static Reg splat(u_int32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
-  static Reg load32(const u_int32_t *p) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i *>(p));
-  }
-  static void store(u_int32_t *p, Reg a) { _mm256_store_si256(reinterpret_cast<__m256i *>(p), a); }
-  static Reg add(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
-  static Reg xor_(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
-  static Reg and_(Reg a, Reg b) { return _mm256_and_si256(a, b); }
-  // gcc makes the multiply by func3's 65599 = 2^16 + 2^6 - 1 two shifts,
-  // an add and a subtract, four instructions for one (bin16 1.7x slower
-  // than clang's); the multiplier hidden from it keeps the multiply.
-  static Reg mul(Reg a, u_int32_t m) {
-    return _mm256_mullo_epi32(a, splat(m == hamhash_rec::kMul3 ? hamhash_rec::opaque(m) : m));
-  }
-  template <int s>
-  static Reg shl(Reg a) {
-    return _mm256_slli_epi32(a, s);
-  }
-  // One shuffle moves byte b of each word to the bottom, zeros above it.
-  template <int b>
-  static Reg byte(Reg a) {
-    const char z = -128;  // a shuffle index with its top bit set gives 0
-    return _mm256_shuffle_epi8(
-        a, _mm256_setr_epi8(b, z, z, z, 4 + b, z, z, z, 8 + b, z, z, z, 12 + b, z, z, z, b, z, z, z,
-                            4 + b, z, z, z, 8 + b, z, z, z, 12 + b, z, z, z));
   }
 };
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "func5.h"
 #include "own.h"
 #include "paths.h"
 #include "recurrence.h"
@@ -117,8 +118,8 @@ constexpr Starts kStarts2 = func2_starts();
 // start(pad) is the lane's start in front of pad zero bytes, power(n) the
 // multiplier to the n-th power (for __ham_func2); resume(h, p, len)
 // finishes a key alone from its running value; whole(k, len) hashes a long
-// key on its own, where kSolo says that is faster than a lane (not func5's
-// one chain).  StartResume holds what the four share: resume() is the
+// key on its own, where kSolo says that is faster than a lane (func5's
+// only from the length its kernel gives, any_length()).  StartResume holds what the four share: resume() is the
 // function's own update call, whole() its single-key call, and a lane
 // starts from 0, which zero bytes in front leave at 0, or, given a table of
 // starts (__ham_func2's), from the table's entry.
@@ -334,17 +335,17 @@ void any_length(const void *const *keys, const u_int32_t *lens, u_int32_t *value
     k = n;
   }
   Reg h = V::splat(0);
+  // func5's keys go alone from the length its kernel gives, if any.
+  const u_int32_t alone = F::kSolo ? solo_from : hamhash_func5::kernel().alone;
   size_t next = 0;
   size_t busy = 0;
   for (;;) {
     u_int32_t longest = 0;
     bool fresh = false;
     for (size_t i = 0; i < kKeys; i++) {
-      if constexpr (F::kSolo) {
-        while (key[i] == n && next < n && lens[next] >= solo_from) {
-          values[next] = F::whole(keys[next], lens[next]);
-          next++;
-        }
+      while (key[i] == n && next < n && lens[next] >= alone) {
+        values[next] = F::whole(keys[next], lens[next]);
+        next++;
       }
       if (key[i] != n) {
         rows[i] = V::load(at[i]);

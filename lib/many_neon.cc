@@ -4,15 +4,14 @@
 #include "many_kernel.h"
 
 #if defined(HAMHASH_MANY_NEON)
-#include <arm_neon.h>
+#include "ops_neon.h"
 
 namespace hamhash_batch {
 namespace {
 
-struct Neon {
-  static constexpr size_t kKeys = 4;  // keys side by side, one a lane
+struct Neon : hamhash_ops::Neon {
+  static constexpr size_t kKeys = kWidth;  // keys side by side, one a lane
   using Row = uint32x4_t;
-  using Reg = uint32x4_t;
 
   HAMHASH_BATCH_INLINE static Row head(const u_int8_t *k, u_int32_t len) {
     const Block b = right_aligned(k, len);
@@ -30,29 +29,6 @@ struct Neon {
     t[1] = vcombine_u32(vget_low_u32(a.val[1]), vget_low_u32(b.val[1]));
     t[2] = vcombine_u32(vget_high_u32(a.val[0]), vget_high_u32(b.val[0]));
     t[3] = vcombine_u32(vget_high_u32(a.val[1]), vget_high_u32(b.val[1]));
-  }
-
-  static Reg splat(u_int32_t x) { return vdupq_n_u32(x); }
-  static Reg load32(const u_int32_t *p) { return vld1q_u32(p); }
-  static void store(u_int32_t *p, Reg a) { vst1q_u32(p, a); }
-  static void storeu(u_int32_t *p, Reg a) { vst1q_u32(p, a); }
-  static Reg add(Reg a, Reg b) { return vaddq_u32(a, b); }
-  static Reg xor_(Reg a, Reg b) { return veorq_u32(a, b); }
-  static Reg and_(Reg a, Reg b) { return vandq_u32(a, b); }
-  static Reg mul(Reg a, u_int32_t m) { return vmulq_n_u32(a, m); }
-  template <int s>
-  static Reg shl(Reg a) {
-    return vshlq_n_u32(a, s);
-  }
-  template <int b>
-  static Reg byte(Reg a) {
-    if constexpr (b == 0) {
-      return vandq_u32(a, vdupq_n_u32(0xffU));
-    } else if constexpr (b == 3) {
-      return vshrq_n_u32(a, 24);
-    } else {
-      return vandq_u32(vshrq_n_u32(a, 8 * b), vdupq_n_u32(0xffU));
-    }
   }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The four functions at the processor's speed.
 #include "dispatch.h"
+#include "func5.h"
 #include "own.h"
 #include "recurrence.h"
 
@@ -49,10 +50,8 @@ u_int32_t hamhash_own3(const void *key, u_int32_t len) {
 u_int32_t hamhash_own4(const void *key, u_int32_t len) {
   return single<hamhash_rec::Func4, hamhash_lib::kFunc4>(key, len);
 }
-// One multiply, then one xor, for each byte: no regrouping gives the same
-// value, so every path runs this chain.
 u_int32_t hamhash_own5(const void *key, u_int32_t len) {
-  return hamhash_rec::steps5(0, static_cast<const u_int8_t *>(key), len);
+  return hamhash_func5::update(0, key, len);
 }
 const char *hamhash_path(void) { return hamhash_lib::path().name; }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The single-key kernel of func2 .. func4 on a vector type V of kWidth
-// 32-bit lanes (each instruction set's file gives its own V).
+// 32-bit lanes: each instruction set's file gives its own V, the lane
+// operations of its ops_*.h and the blocks a round.
 //
 // A key is sum (c_i + a) * m^(n-1-i) modulo 2^32, so its bytes may be
 // summed in any grouping, and the addend's part, a * sum m^i, apart from
@@ -61,12 +62,6 @@ constexpr Round<m, n> round_constants() {
 template <u_int32_t m, size_t n>
 constexpr Round<m, n> kRound = round_constants<m, n>();
 
-// The four 32-bit lanes of x and y summed, in general registers: there each
-// add waits one cycle, where a vector shuffle and add wait two on Zen 5.
-HAMHASH_SINGLE_INLINE u_int32_t fold(std::uint64_t x, std::uint64_t y) {
-  return static_cast<u_int32_t>(x + y) + static_cast<u_int32_t>((x >> 32) + (y >> 32));
-}
-
 // The sum of the n registers of s, in a tree: log2(n) adds wait on them.
 template <class V, size_t n>
 HAMHASH_SINGLE_INLINE typename V::Reg total(typename V::Reg *s) {
@@ -85,7 +80,7 @@ HAMHASH_SINGLE_INLINE typename V::Reg total(typename V::Reg *s) {
 template <u_int32_t m>
 constexpr std::array<u_int32_t, 256> kSums = [] {
   std::array<u_int32_t, 256> g{};
-  for (size_t i = 1; i < g.size(); i++) {
+  for (size_t i = 1; i != g.size(); i++) {  // cppcheck 2.10 reads "i <" as a template's
     g[i] = g[i - 1] * m + 1;
   }
   return g;

@@ -7,6 +7,7 @@
 // library's single-key kernel on the piece and one power of m, and only
 // m^len * h + ... waits for h, so a chain of pieces overlaps.  Only FNV-0's
 // xor needs a loop of its own.
+#include "func5.h"
 #include "own.h"
 #include "recurrence.h"
 
@@ -51,7 +52,7 @@ u_int32_t hamhash_own_update4(u_int32_t h, const void *data, size_t len) {
 }
 
 u_int32_t hamhash_own_update5(u_int32_t h, const void *data, size_t len) {
-  return hamhash_rec::steps5(h, static_cast<const u_int8_t *>(data), len);
+  return hamhash_func5::update(h, data, len);
 }
 
 }  // extern "C"

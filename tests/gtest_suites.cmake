@@ -12,9 +12,15 @@ add_custom_command(OUTPUT ${known_answers}
 
 set(suite_sources known_answers_test.cc contract_test.cc concurrency_test.cc many_test.cc
                   path_asked.cc single_test.cc update_test.cc ${known_answers})
-add_executable(hamhash_tests ${suite_sources})
+add_executable(hamhash_tests ${suite_sources} func5_test.cc)
 target_link_libraries(hamhash_tests PRIVATE hamhash::hamhash_static GTest::gtest_main)
-target_include_directories(hamhash_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/known_answers)
+# func5_test.cc asks the library which of func5's kernels ran.
+target_include_directories(hamhash_tests PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/known_answers
+                                                 ${PROJECT_SOURCE_DIR}/lib)
+# Under valgrind or qemu, its long loops take fewer alignments.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  target_compile_definitions(hamhash_tests PRIVATE HAMHASH_TEST_EMULATED)
+endif()
 gtest_discover_tests(hamhash_tests PROPERTIES LABELS lib DISCOVERY_TIMEOUT 60)
 
 # The same suite against the shared library, as callers of the .so see it.
@@ -29,9 +35,16 @@ gtest_discover_tests(hamhash_tests_shared TEST_PREFIX shared. PROPERTIES LABELS 
 # functions' own suites run on none.
 foreach(path IN LISTS HAMHASH_PATHS)
   gtest_discover_tests(hamhash_tests TEST_PREFIX ${path}.
-                       TEST_FILTER "Path.*:Single.*:Many.*:ManyConcurrency.*:Update.*:Concurrency.*"
+                       TEST_FILTER "Path.*:Single.*:Many.*:ManyConcurrency.*:Update.*:Concurrency.*:Func5.*"
                        PROPERTIES ENVIRONMENT HAMHASH_PATH=${path} LABELS lib DISCOVERY_TIMEOUT 60)
 endforeach()
+# func5's AVX2 kernel without carry-less multiplies, on processors with
+# them: the widest path takes it then.  (One variable: gtest_discover_tests
+# splits a list of them.)
+if("avx2" IN_LIST HAMHASH_PATHS)
+  gtest_discover_tests(hamhash_tests TEST_PREFIX no-clmul. TEST_FILTER "Func5.*"
+                       PROPERTIES ENVIRONMENT HAMHASH_NO_CLMUL=1 LABELS lib DISCOVERY_TIMEOUT 60)
+endif()
 
 # The 4 GiB key is an mmap of the zero page: POSIX only.
 if(NOT WIN32)

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The choice of func5's kernel: by the path, and by what else the
+// processor has, as the paths' names do not say it (AVX2 comes with and
+// without VPCLMULQDQ).
+#include "func5.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "dispatch.h"
+
+namespace hamhash_func5 {
+namespace {
+
+const Kernel kChain = {"chain", nullptr, ~size_t{0}, ~0U};
+
+std::atomic<const Kernel *> chosen{nullptr};
+
+// NOLINTBEGIN(readability-implicit-bool-conversion): inside the builtins
+const Kernel *pick() {
+  const char *path = hamhash_lib::path().name;
+#if defined(HAMHASH_FUNC5_X86)
+  const bool clmul = std::getenv("HAMHASH_NO_CLMUL") == nullptr &&
+                     __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("pclmul");
+  if (std::strcmp(path, "avx512") == 0 && clmul && kAvx512 != nullptr &&
+      __builtin_cpu_supports("gfni") && __builtin_cpu_supports("avx512vbmi")) {
+    return kAvx512;
+  }
+  if (std::strcmp(path, "avx512") == 0 || std::strcmp(path, "avx2") == 0) {
+    return clmul && kAvx2Clmul != nullptr ? kAvx2Clmul : kAvx2;
+  }
+#endif
+  static_cast<void>(path);
+  return &kChain;
+}
+// NOLINTEND(readability-implicit-bool-conversion)
+
+}  // namespace
+
+// Threads that make their first call at once each pick the same kernel.
+const Kernel &kernel() {
+  const Kernel *k = chosen.load(std::memory_order_acquire);
+  if (k == nullptr) {
+    k = pick();
+    chosen.store(k, std::memory_order_release);
+  }
+  return *k;
+}
+
+}  // namespace hamhash_func5
