@@ -412,7 +412,12 @@ Report Stats::Finish() {
   const double ideal = fill_ == 0 ? NAN : IdealOverflow(keys_, fill_, table);
   r.spread = std::move(spread_);
   if (fill_ != 0)
-    for (Spread &s : r.spread) s.loads.assign(static_cast<std::size_t>(table.buckets), 0);
+    for (Spread &s : r.spread) {
+      // Huge pages for a large table, asked for before its zeros touch it.
+      s.loads.reserve(static_cast<std::size_t>(table.buckets));
+      HugePages(s.loads.data(), s.loads.capacity() * sizeof(std::uint64_t));
+      s.loads.assign(static_cast<std::size_t>(table.buckets), 0);
+    }
   const auto count = static_cast<std::size_t>(keys_);
   // Each column's room for its values grouped, and its bitmap, taken from
   // these and given back: columns that run one after another share them,
