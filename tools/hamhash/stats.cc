@@ -78,25 +78,13 @@ constexpr int kMarkBits = 32 - kGroupBits;
 constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
 constexpr std::size_t kMarkWords = (std::size_t{1} << kMarkBits) / 64;
 
-// Values are counted and put in their groups in kLanes lanes, by their
-// index: values that came together often share a group, and one count
-// each would make each update wait for the last.
-constexpr std::size_t kLanes = 4;
-
-// The group of each of v[0..n), the first of which has index first,
-// counted into groups (kLanes * kGroups counts, lane by lane).
-void CountGroups(const std::uint32_t *v, std::size_t n, std::size_t first, std::uint64_t *groups) {
-  for (std::size_t i = 0; i < n; i++)
-    groups[(first + i) % kLanes * kGroups + (v[i] >> kMarkBits)]++;
-}
-
-// Hands each of v[0..n) to each(value) and returns the number of distinct
-// values.  Uses room (n values), marks (kMarkWords, clear, and left clear)
-// and the values' group counts (from CountGroups) when given; without
-// room or marks, sorts v in place, several times slower.
+// Hands each of v[0..n) to each(value), in order, and returns the number
+// of distinct values.  Uses room (n values) and marks (kMarkWords, clear,
+// and left clear) when given; without them, sorts v in place, several
+// times slower.
 template <typename Each>
-std::uint64_t Distinct(std::uint32_t *v, std::size_t n, const std::uint64_t *groups,
-                       std::uint32_t *room, std::uint64_t *marks, const Each &each) {
+std::uint64_t Distinct(std::uint32_t *v, std::size_t n, std::uint32_t *room, std::uint64_t *marks,
+                       const Each &each) {
   std::uint64_t distinct = 0;
   if (room == nullptr || marks == nullptr) {
     for (std::size_t i = 0; i < n; i++) each(v[i]);
@@ -104,25 +92,19 @@ std::uint64_t Distinct(std::uint32_t *v, std::size_t n, const std::uint64_t *gro
     for (std::size_t i = 0; i < n; i++) distinct += i == 0 || v[i] != v[i - 1];
     return distinct;
   }
-  // One pass puts each value in its place, its group's lane's next, and
-  // hands it over while it streams by; the places on the stack, as this
-  // runs in threads that must not throw.  Groups by the top bits: by the
-  // low bits, which a table addresses by, a group's values would spread
-  // over the whole bitmap.
-  std::size_t next[kLanes][kGroups];
-  for (std::size_t g = 0, at = 0; g < kGroups; g++)
-    for (std::size_t lane = 0; lane < kLanes; lane++)
-      next[lane][g] = std::exchange(at, at + groups[lane * kGroups + g]);
-  const auto put = [&](std::size_t lane, std::uint32_t x) {
-    room[next[lane][x >> kMarkBits]++] = x;
-    each(x);
-  };
-  std::size_t i = 0;
-  for (; i + kLanes <= n; i += kLanes)
-    for (std::size_t lane = 0; lane < kLanes; lane++) put(lane, v[i + lane]);
-  for (; i < n; i++) put(i % kLanes, v[i]);
-  const std::size_t *end = next[kLanes - 1];
-  // Now end[g] is where group g ends.
+  // One pass to count each group (and hand each value over, while it
+  // streams by), one to put each value in its place; the places on the
+  // stack, as this runs in threads that must not throw.  Groups by the top
+  // bits: by the low bits, which a table addresses by, the values of a
+  // group would spread over the whole bitmap.
+  std::size_t next[kGroups] = {};
+  for (std::size_t i = 0; i < n; i++) {
+    next[v[i] >> kMarkBits]++;
+    each(v[i]);
+  }
+  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + next[g]);
+  for (std::size_t i = 0; i < n; i++) room[next[v[i] >> kMarkBits]++] = v[i];
+  // Now next[g] is where group g ends.
   constexpr std::uint32_t kMark = (std::uint32_t{1} << kMarkBits) - 1;
   const auto take = [&](std::uint32_t x) {
     std::uint64_t &word = marks[(x & kMark) >> 6];
@@ -130,44 +112,23 @@ std::uint64_t Distinct(std::uint32_t *v, std::size_t n, const std::uint64_t *gro
     distinct += (word & bit) == 0;
     word |= bit;
   };
-  for (std::size_t g = 0, from = 0; g < kGroups; from = end[g++]) {
+  for (std::size_t g = 0, from = 0; g < kGroups; from = next[g++]) {
     // Values that came together often share a word of the bitmap, whose
     // updates would wait each for the last: the group's quarters taken in
     // turn.
     const std::uint32_t *a = room + from;
-    const std::size_t m = end[g] - from, q = m / 4;
-    for (std::size_t j = 0; j < q; j++) {
-      take(a[j]);
-      take(a[j + q]);
-      take(a[j + 2 * q]);
-      take(a[j + 3 * q]);
+    const std::size_t m = next[g] - from, q = m / 4;
+    for (std::size_t i = 0; i < q; i++) {
+      take(a[i]);
+      take(a[i + q]);
+      take(a[i + 2 * q]);
+      take(a[i + 3 * q]);
     }
-    for (std::size_t j = 4 * q; j < m; j++) take(a[j]);
-    for (std::size_t j = from; j < end[g]; j++) marks[(room[j] & kMark) >> 6] = 0;
+    for (std::size_t i = 4 * q; i < m; i++) take(a[i]);
+    for (std::size_t i = from; i < next[g]; i++) marks[(room[i] & kMark) >> 6] = 0;
   }
   return distinct;
 }
-
-// Keys counted by bucket in 16 bits where there is a block for them,
-// small enough to stay in cache where the full counts would not, each
-// wrap carried into the full count.
-struct Tally {
-  std::uint16_t *small;  // clear, or nullptr: each key counted in loads
-  std::uint64_t *loads;
-
-  void operator()(std::uint64_t b) const {
-    if (small == nullptr)
-      loads[b]++;
-    else if (++small[b] == 0)
-      loads[b] += 0x10000;
-  }
-
-  // Adds the small counts to the full ones, and leaves them clear.
-  void Flush(std::size_t buckets) const {
-    if (small == nullptr) return;
-    for (std::size_t b = 0; b < buckets; b++) loads[b] += std::exchange(small[b], 0);
-  }
-};
 
 // The processor time the calling thread has used.
 double ThreadNs() {
@@ -337,8 +298,7 @@ Stats::Stats(std::uint32_t buckets, std::uint32_t fill)
     : buckets_(buckets),
       fill_(fill),
       columns_(kNumFunctions + (fill != 0 && kReferenceName != nullptr)),
-      spread_(static_cast<std::size_t>(columns_)),
-      groups_(static_cast<std::size_t>(columns_) * kLanes * kGroups, 0) {
+      spread_(static_cast<std::size_t>(columns_)) {
   if (fill_ == 0)
     for (Spread &s : spread_) s.loads.assign(buckets_, 0);
 }
@@ -390,9 +350,6 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
 #endif
     }
     ns_[c] += ThreadNs() - start;
-    // While the values are still in cache.
-    CountGroups(v, keys.size(), base,
-                groups_.data() + static_cast<std::size_t>(c) * kLanes * kGroups);
   });
   keys_ += keys.size();
   return true;
@@ -412,12 +369,7 @@ Report Stats::Finish() {
   const double ideal = fill_ == 0 ? NAN : IdealOverflow(keys_, fill_, table);
   r.spread = std::move(spread_);
   if (fill_ != 0)
-    for (Spread &s : r.spread) {
-      // Huge pages for a large table, asked for before its zeros touch it.
-      s.loads.reserve(static_cast<std::size_t>(table.buckets));
-      HugePages(s.loads.data(), s.loads.capacity() * sizeof(std::uint64_t));
-      s.loads.assign(static_cast<std::size_t>(table.buckets), 0);
-    }
+    for (Spread &s : r.spread) s.loads.assign(static_cast<std::size_t>(table.buckets), 0);
   const auto count = static_cast<std::size_t>(keys_);
   // Each column's room for its values grouped, and its bitmap, taken from
   // these and given back: columns that run one after another share them,
@@ -425,7 +377,6 @@ Report Stats::Finish() {
   // blocks would cost a page fault per page.
   Blocks rooms(2 * static_cast<std::size_t>(columns_), count * sizeof(std::uint32_t), false);
   Blocks marks(static_cast<std::size_t>(columns_), kMarkWords * sizeof(std::uint64_t), true);
-  Blocks smalls(static_cast<std::size_t>(columns_), r.spread[0].loads.size() * 2, true);
   ForEachColumn(columns_, keys_ >= 4096, [&](int c) {
     Spread &s = r.spread[static_cast<std::size_t>(c)];
     s.reference = c >= kNumFunctions;
@@ -434,20 +385,15 @@ Report Stats::Finish() {
     auto *mark = static_cast<std::uint64_t *>(marks.Take());
     std::uint32_t *v = values_[c].get();
     const std::uint32_t mask = buckets_ - 1;
-    const std::uint64_t *groups = groups_.data() + static_cast<std::size_t>(c) * kLanes * kGroups;
-    const Tally tally{static_cast<std::uint16_t *>(smalls.Take()), s.loads.data()};
     if (fill_ != 0) {
-      s.distinct = Distinct(v, count, groups, room, mark,
-                            [tally, table](std::uint32_t h) { tally(table.Bucket(h)); });
+      s.distinct =
+          Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
     } else if ((buckets_ & mask) == 0) {
-      s.distinct = Distinct(v, count, groups, room, mark,
-                            [tally, mask](std::uint32_t h) { tally(h & mask); });
+      s.distinct = Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[h & mask]++; });
     } else {
-      s.distinct = Distinct(v, count, groups, room, mark,
-                            [tally, this](std::uint32_t h) { tally(h % buckets_); });
+      s.distinct =
+          Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
     }
-    tally.Flush(s.loads.size());
-    smalls.Give(tally.small);
     rooms.Give(room);
     rooms.Give(values_[c].release());
     marks.Give(mark);

@@ -107,9 +107,6 @@ class Stats {
   double ns_[kMaxColumns] = {};
   Keys batch_;
   std::vector<Spread> spread_;
-  // Each column's values counted by the group that finding the distinct
-  // ones puts them in, while each batch is in cache.
-  std::vector<std::uint64_t> groups_;
 };
 
 // The aligned table followed by a text histogram of bucket loads, and with
