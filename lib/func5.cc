@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The choice of func5's kernel: by the path, and by what else the
 // processor has, as the paths' names do not say it (AVX2 comes with and
-// without VPCLMULQDQ).
+// without VPCLMULQDQ, NEON with and without PMULL).
 #include "func5.h"
 
 #include <atomic>
@@ -9,6 +9,11 @@
 #include <cstring>
 
 #include "dispatch.h"
+
+#if defined(HAMHASH_FUNC5_NEON) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 namespace hamhash_func5 {
 namespace {
@@ -29,6 +34,16 @@ const Kernel *pick() {
   }
   if (std::strcmp(path, "avx512") == 0 || std::strcmp(path, "avx2") == 0) {
     return clmul && kAvx2Clmul != nullptr ? kAvx2Clmul : kAvx2;
+  }
+#elif defined(HAMHASH_FUNC5_NEON)
+  if (std::strcmp(path, "neon") == 0) {
+#if defined(__linux__)
+    const bool pmull = std::getenv("HAMHASH_NO_CLMUL") == nullptr &&
+                       (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0 && kNeonPmull != nullptr;
+#else
+    const bool pmull = false;  // no check of the processor here
+#endif
+    return pmull ? kNeonPmull : kNeon;
   }
 #endif
   static_cast<void>(path);

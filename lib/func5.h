@@ -11,6 +11,8 @@
 // As many.h: CMake adds the vector files where they build.
 #if defined(HAMHASH_SIMD_WIDE) && defined(__GNUC__) && defined(__x86_64__)
 #define HAMHASH_FUNC5_X86 1
+#elif defined(HAMHASH_SIMD) && defined(__GNUC__) && defined(__aarch64__) && !defined(__AARCH64EB__)
+#define HAMHASH_FUNC5_NEON 1
 #endif
 
 namespace hamhash_func5 {
@@ -33,6 +35,9 @@ struct Kernel {
 extern const Kernel *const kAvx2;
 extern const Kernel *const kAvx2Clmul;
 extern const Kernel *const kAvx512;
+#elif defined(HAMHASH_FUNC5_NEON)
+extern const Kernel *const kNeon;
+extern const Kernel *const kNeonPmull;
 #endif
 
 // The kernel for this process's path and processor, chosen at the first

@@ -9,7 +9,7 @@
 #if defined(HAMHASH_FUNC5_X86)
 #include <immintrin.h>
 
-// Built with -mavx2 alone (as the Python module's build does), the file
+// Built with -mavx2 alone (without instruction_sets.txt's more), the file
 // has no carry-less multiplies.
 #if defined(__PCLMUL__) && defined(__VPCLMULQDQ__)
 #define HAMHASH_FUNC5_CLMUL 1

@@ -9,8 +9,8 @@
 #if defined(HAMHASH_FUNC5_X86)
 #include <immintrin.h>
 
-// Built with the path's AVX-512 sets alone (as the Python module's build
-// does), the file has no kernel.
+// Built with the path's AVX-512 sets alone (without instruction_sets.txt's
+// more), the file has no kernel.
 #if defined(__GFNI__) && defined(__AVX512VBMI__) && defined(__PCLMUL__) && defined(__VPCLMULQDQ__)
 #include "func5_kernel.h"
 

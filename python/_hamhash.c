@@ -118,9 +118,11 @@ static int keywords(const char *fname, PyObject *const *kwargs, PyObject *kwname
 /* start=: the value of the key so far, to continue from, as
  * hamhash_updateN(h, ...) does.  A converter of PyArg_Parse*: 1 on success. */
 static int start_value(PyObject *obj, void *h) {
-  PyObject *i = PyNumber_Index(obj);
+  /* A bool is an int to Python, but start=True is never meant as 1. */
+  PyObject *i = PyBool_Check(obj) ? NULL : PyNumber_Index(obj);
   unsigned long long v;
   if (!i) {
+    if (PyBool_Check(obj)) PyErr_SetNone(PyExc_TypeError);
     if (PyErr_ExceptionMatches(PyExc_TypeError)) {
       PyErr_Clear();
       PyErr_Format(PyExc_TypeError, "start must be an int (a value of the same function), not %.100s",
@@ -944,6 +946,10 @@ data:
 /* An int keyword of many(): -1 where it is not given (or None). */
 static int size_arg(PyObject *obj, const char *name, Py_ssize_t *value) {
   if (!obj || obj == Py_None) return 0;
+  if (PyBool_Check(obj)) { /* length=True would be one key */
+    PyErr_Format(PyExc_TypeError, "%s must be an int, not bool", name);
+    return -1;
+  }
   *value = PyNumber_AsSsize_t(obj, PyExc_OverflowError);
   if (*value == -1 && PyErr_Occurred()) {
     if (PyErr_ExceptionMatches(PyExc_OverflowError)) {

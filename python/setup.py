@@ -4,7 +4,8 @@
 The library's sources (hash/, lib/) are compiled into the module as CMake
 compiles them; the headers CMake generates are written here.  The files of
 lib/ named for an instruction set (many_avx2.cc) are compiled with that
-set's flags, and only where the processor family has it.
+set's flags (and one family of them with more, as func5_avx2.cc), and only
+where the processor family has it.
 """
 import pathlib
 import platform
@@ -17,14 +18,17 @@ from setuptools.command.build_ext import build_ext
 TOP = pathlib.Path(__file__).resolve().parent.parent
 VERSION = re.search(r"project\(hamhash VERSION ([0-9.]+)", (TOP / "CMakeLists.txt").read_text())[1]
 
-# Each instruction set's processor families, flags, and whether it is one
-# of the wide sets (HAMHASH_SIMD_WIDE), from the list CMakeLists.txt reads.
+# Each instruction set's processor families, flags, whether it is one of
+# the wide sets (HAMHASH_SIMD_WIDE), and the family of its files that takes
+# more flags with those, from the list CMakeLists.txt reads.
 ISA = {}
 for line in (TOP / "lib" / "instruction_sets.txt").read_text().splitlines():
     if line[:1].isalpha():
-        name, machines, flags, wide = line.split()
+        name, machines, flags, wide, more = line.split()
+        family, _, extra = more.partition(":")
         ISA[name] = (tuple(m.lower() for m in machines.split(",")),
-                     [] if flags == "-" else flags.split(","), wide == "yes")
+                     [] if flags == "-" else flags.split(","), wide == "yes",
+                     (family, extra.split(",")) if extra else None)
 
 
 def isa_of(source):
@@ -44,7 +48,9 @@ def library_sources():
         if isa is None:
             sources.append((source, []))
         elif simd and machine in ISA[isa][0]:
-            sources.append((source, ISA[isa][1]))
+            more = ISA[isa][3]
+            family = source.stem.rsplit("_", 1)[0]
+            sources.append((source, ISA[isa][1] + (more[1] if more and more[0] == family else [])))
             macros.add("HAMHASH_SIMD")
             if ISA[isa][2]:
                 macros.add("HAMHASH_SIMD_WIDE")

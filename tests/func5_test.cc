@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 #include "guarded.h"
 #include "path_asked.h"
 #include "reference.h"
@@ -38,6 +43,9 @@ bool Has(const char *feature) {
   if (std::strcmp(feature, "gfni") == 0) return __builtin_cpu_supports("gfni");
   if (std::strcmp(feature, "avx512vbmi") == 0) return __builtin_cpu_supports("avx512vbmi");
 #endif
+#if defined(__aarch64__) && defined(__linux__)
+  if (std::strcmp(feature, "pmull") == 0) return (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0;
+#endif
   static_cast<void>(feature);
   return false;
 }
@@ -45,6 +53,8 @@ bool Has(const char *feature) {
 // The kernel that this path and processor should run.
 std::string Expected() {
   const std::string path = hamhash_path();
+  if (path == "neon")
+    return std::getenv("HAMHASH_NO_CLMUL") == nullptr && Has("pmull") ? "neon-pmull" : "neon";
   if (path != "avx2" && path != "avx512") return "chain";
   const bool clmul =
       std::getenv("HAMHASH_NO_CLMUL") == nullptr && Has("vpclmulqdq") && Has("pclmul");
@@ -62,10 +72,12 @@ TEST_F(Func5, KernelIsTheOneAskedFor) {
     GTEST_SKIP() << "no kernel without carry-less multiplies on path " << hamhash_path();
 }
 
-// Slow hosts (valgrind, qemu) and the chain, which has no blocks to align,
-// take a few offsets; the kernels every one.
+// Slow hosts (valgrind, qemu), unoptimised builds (where the kernels run
+// at a tenth of their speed; the optimised builds of CI take every offset)
+// and the chain, which has no blocks to align, take a few offsets; the
+// kernels every one.
 std::vector<std::size_t> Offsets() {
-#if defined(HAMHASH_TEST_EMULATED)
+#if defined(HAMHASH_TEST_EMULATED) || !defined(__OPTIMIZE__)
   const bool all = false;
 #else
   const bool all = std::string(hamhash_func5::kernel().name) != "chain";

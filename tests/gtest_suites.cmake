@@ -38,10 +38,10 @@ foreach(path IN LISTS HAMHASH_PATHS)
                        TEST_FILTER "Path.*:Single.*:Many.*:ManyConcurrency.*:Update.*:Concurrency.*:Func5.*"
                        PROPERTIES ENVIRONMENT HAMHASH_PATH=${path} LABELS lib DISCOVERY_TIMEOUT 60)
 endforeach()
-# func5's AVX2 kernel without carry-less multiplies, on processors with
-# them: the widest path takes it then.  (One variable: gtest_discover_tests
-# splits a list of them.)
-if("avx2" IN_LIST HAMHASH_PATHS)
+# func5's AVX2 and NEON kernels without carry-less multiplies, on
+# processors with them: the widest path takes it then.  (One variable:
+# gtest_discover_tests splits a list of them.)
+if("avx2" IN_LIST HAMHASH_PATHS OR "neon" IN_LIST HAMHASH_PATHS)
   gtest_discover_tests(hamhash_tests TEST_PREFIX no-clmul. TEST_FILTER "Func5.*"
                        PROPERTIES ENVIRONMENT HAMHASH_NO_CLMUL=1 LABELS lib DISCOVERY_TIMEOUT 60)
 endif()

@@ -503,8 +503,10 @@ def test_start_continues_a_key(a, b):
         assert HAM[f](start=h).intdigest() == h
 
 
+# A bool is no running value: start=True would quietly hash on from 1.
 @pytest.mark.parametrize("start, error", [(-1, ValueError), (2**32, ValueError),
-                                          (1.0, TypeError), ("1", TypeError)])
+                                          (1.0, TypeError), ("1", TypeError),
+                                          (True, TypeError), (False, TypeError)])
 def test_start_is_a_32_bit_value(start, error):
     for call in (lambda: hamhash.func3(b"a", start=start),
                  lambda: hamhash.ham3(b"a", start=start),
@@ -531,6 +533,10 @@ def test_start_is_a_32_bit_value(start, error):
          r"out is read-only.*array\.array\('I'"),
         (lambda: hamhash.many(3, [b"a"], out=[0]), TypeError, r"out must be a writable buffer"),
         (lambda: hamhash.many(3, [b"a"], length=1), TypeError, r"length= is for packed keys"),
+        (lambda: hamhash.many(3, b"ab", array.array("i", [0, 1, 2]), length=True), TypeError,
+         r"^length must be an int, not bool"),
+        (lambda: hamhash.many(3, b"ab", array.array("i", [0, 1, 2]), offset=False), TypeError,
+         r"^offset must be an int, not bool"),
         (lambda: hamhash.many(3), TypeError, r"many\(func, keys\) or many\(func, data, offsets\)"),
         (lambda: hamhash.ham3(b"a", b"b"), TypeError, r"ham3\(\)"),
         (lambda: hamhash.ham5(bogus=1), TypeError, r"ham5\(\)"),

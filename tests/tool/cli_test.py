@@ -1013,6 +1013,29 @@ class Fill(Case):
         with open(path, "rb") as f:
             self.assertTrue(f.read().rstrip().endswith(b"</svg>"))
 
+    def test_plot_replaces_no_input_and_no_plot_of_all_the_keys(self):
+        # Its file is left as it was when it is an input (the keys would be
+        # lost), or when not every key was read (a plot of them all would).
+        keys = b"a\nb\nc\n"
+        path = self.file("keys", keys)
+        link = os.path.join(self.dir.name, "also")
+        os.link(path, link)
+        old = self.file("old.svg", b"<svg/>")
+        missing = os.path.join(self.dir.name, "missing")
+        for plot, args, stdin, why in ((path, [path], None, "input file is output file"),
+                                       (path, [link], None, "input file is output file"),
+                                       (path, ["-"], path, "input file is output file"),
+                                       (old, [path, missing], None, "not every key was read")):
+            with self.subTest(args=args):
+                with open(stdin or os.devnull, "rb") as f:
+                    r = subprocess.run(HAMHASH + ["stats", "--fill", "2", "--plot", plot] + args,
+                                       stdin=f, capture_output=True)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"cannot write the plot: " + why.encode(), r.stderr)
+                self.assertIn(b"3 keys", r.stdout)  # the figures still come
+                with open(path, "rb") as f, open(old, "rb") as g:
+                    self.assertEqual((f.read(), g.read()), (keys, b"<svg/>"))
+
 
 class Messages(Case):
     def test_option_errors_name_the_option_as_typed(self):

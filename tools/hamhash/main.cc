@@ -2,6 +2,7 @@
 // hamhash: the key hash values of files, strings and lines, and how the four
 // functions spread a list of keys.
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef __GLIBC__  // mallopt is glibc's; the BSDs' <malloc.h> is an #error
 #include <malloc.h>
@@ -336,8 +337,16 @@ int Stats(const Options &o) {
   const bool progress = isatty(STDERR_FILENO) != 0;
   std::uint64_t shown = 0;
   bool full = false;  // no memory left for more keys: the figures cannot be had
+  // The plot takes its file's place once every key is read: never the
+  // place of an input, whose keys would be lost.
+  struct stat plot {};
+  const bool plot_exists = o.plot != nullptr && stat(o.plot, &plot) == 0;
+  bool plot_is_input = false;
   int status = ForEachInput(o.operands, [&](const std::string &name, int fd) {
     if (full) return 1;
+    struct stat st {};
+    plot_is_input = plot_is_input || (plot_exists && fstat(fd, &st) == 0 &&
+                                      st.st_dev == plot.st_dev && st.st_ino == plot.st_ino);
     return Lines(name, fd, [&](const std::vector<std::string_view> &batch) {
       if (!stats.Add(batch)) {
         Complain(name,
@@ -355,10 +364,15 @@ int Stats(const Options &o) {
   hamhash_cli::EndProgress();
   if (full) return 1;
   const hamhash_cli::Report report = stats.Finish();
-  std::string error;
-  if (o.plot != nullptr && !hamhash_cli::WriteWhole(o.plot, FormatSvg(report), &error)) {
-    Complain(o.plot, "cannot write the plot: " + error);
-    status = 1;
+  if (o.plot != nullptr) {
+    // A plot of part of the keys would take the place of one of them all.
+    std::string error = status != 0     ? "not every key was read"
+                        : plot_is_input ? "input file is output file"
+                                        : "";
+    if (!error.empty() || !hamhash_cli::WriteWhole(o.plot, FormatSvg(report), &error)) {
+      Complain(o.plot, "cannot write the plot: " + error);
+      status = 1;
+    }
   }
   const std::string text = o.json ? FormatJson(report) : FormatTable(report);
   if (!hamhash_cli::Emit(text) || !hamhash_cli::FlushOutput()) status = 1;
