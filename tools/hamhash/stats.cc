@@ -70,18 +70,6 @@ void HugePages(void *p, std::size_t bytes) {
 #endif
 }
 
-std::uint32_t RotateRight(std::uint32_t x, int r) {
-  r %= 32;
-  return r == 0 ? x : x >> r | x << (32 - r);
-}
-
-// The bits a mask of the form 2^k - 1 keeps: k.
-int Bits(std::uint64_t mask) {
-  int k = 0;
-  while ((mask >> k) != 0) k++;
-  return k;
-}
-
 // A value's group is named by kGroupBits of its bits; a bitmap of its
 // other bits, small enough to stay in cache, then finds the distinct
 // values of a group.
@@ -90,34 +78,32 @@ constexpr int kMarkBits = 32 - kGroupBits;
 constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
 constexpr std::size_t kMarkWords = (std::size_t{1} << kMarkBits) / 64;
 
-// Hands each of v[0..n) to each(value) and returns the number of distinct
-// values.  The values go to each grouped by the top bits of their low
-// `rotate` bits, so that a table addressed by those bits sees a few of its
-// buckets at a time.  Uses room (n values) and marks (kMarkWords, clear,
+// Hands each of v[0..n) to each(value), in order, and returns the number
+// of distinct values.  Uses room (n values) and marks (kMarkWords, clear,
 // and left clear) when given; without them, sorts v in place, several
 // times slower.
 template <typename Each>
-std::uint64_t Distinct(std::uint32_t *v, std::size_t n, int rotate, std::uint32_t *room,
-                       std::uint64_t *marks, const Each &each) {
+std::uint64_t Distinct(std::uint32_t *v, std::size_t n, std::uint32_t *room, std::uint64_t *marks,
+                       const Each &each) {
   std::uint64_t distinct = 0;
   if (room == nullptr || marks == nullptr) {
+    for (std::size_t i = 0; i < n; i++) each(v[i]);
     std::sort(v, v + n);
-    for (std::size_t i = 0; i < n; i++) {
-      distinct += i == 0 || v[i] != v[i - 1];
-      each(v[i]);
-    }
+    for (std::size_t i = 0; i < n; i++) distinct += i == 0 || v[i] != v[i - 1];
     return distinct;
   }
-  // One pass to count each group, one to put each value, rotated, in its
-  // place; the places on the stack, as this runs in threads that must not
-  // throw.
+  // One pass to count each group (and hand each value over, while it
+  // streams by), one to put each value in its place; the places on the
+  // stack, as this runs in threads that must not throw.  Groups by the top
+  // bits: by the low bits, which a table addresses by, the values of a
+  // group would spread over the whole bitmap.
   std::size_t next[kGroups] = {};
-  for (std::size_t i = 0; i < n; i++) next[RotateRight(v[i], rotate) >> kMarkBits]++;
-  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + next[g]);
   for (std::size_t i = 0; i < n; i++) {
-    const std::uint32_t x = RotateRight(v[i], rotate);
-    room[next[x >> kMarkBits]++] = x;
+    next[v[i] >> kMarkBits]++;
+    each(v[i]);
   }
+  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + next[g]);
+  for (std::size_t i = 0; i < n; i++) room[next[v[i] >> kMarkBits]++] = v[i];
   // Now next[g] is where group g ends.
   constexpr std::uint32_t kMark = (std::uint32_t{1} << kMarkBits) - 1;
   const auto take = [&](std::uint32_t x) {
@@ -125,12 +111,11 @@ std::uint64_t Distinct(std::uint32_t *v, std::size_t n, int rotate, std::uint32_
     const std::uint64_t bit = std::uint64_t{1} << (x & 63);
     distinct += (word & bit) == 0;
     word |= bit;
-    each(RotateRight(x, 32 - rotate));
   };
   for (std::size_t g = 0, from = 0; g < kGroups; from = next[g++]) {
-    // Values that came together often share a word of the bitmap or a
-    // bucket, whose updates would wait each for the last: the group's
-    // quarters taken in turn.
+    // Values that came together often share a word of the bitmap, whose
+    // updates would wait each for the last: the group's quarters taken in
+    // turn.
     const std::uint32_t *a = room + from;
     const std::size_t m = next[g] - from, q = m / 4;
     for (std::size_t i = 0; i < q; i++) {
@@ -401,14 +386,13 @@ Report Stats::Finish() {
     std::uint32_t *v = values_[c].get();
     const std::uint32_t mask = buckets_ - 1;
     if (fill_ != 0) {
-      s.distinct = Distinct(v, count, Bits(table.high), room, mark,
-                            [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
-    } else if ((buckets_ & mask) == 0) {
       s.distinct =
-          Distinct(v, count, Bits(mask), room, mark, [&](std::uint32_t h) { s.loads[h & mask]++; });
+          Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
+    } else if ((buckets_ & mask) == 0) {
+      s.distinct = Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[h & mask]++; });
     } else {
       s.distinct =
-          Distinct(v, count, 0, room, mark, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
+          Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
     }
     rooms.Give(room);
     rooms.Give(values_[c].release());
@@ -449,7 +433,11 @@ std::string Histogram(const Spread &s) {
   const std::uint64_t width = (span + 11) / 12;
   const auto rows = static_cast<std::size_t>((span + width - 1) / width);
   std::vector<std::uint64_t> count(rows, 0);
-  for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
+  // Most often a row per load: no division per bucket then.
+  if (width == 1)
+    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>(load - lo)]++;
+  else
+    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
   const std::uint64_t most = *std::max_element(count.begin(), count.end());
   std::vector<std::string> range(rows);
   int range_width = 15;  // or as wide as the widest range
