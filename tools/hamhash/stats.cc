@@ -666,8 +666,15 @@ std::string FormatSvg(const Report &r) {
 bool WriteWhole(const std::string &path, const std::string &text, std::string *error) {
   // rename would put the file in place of a device, a folder or a link.
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool there = lstat(path.c_str(), &st) == 0;
+  if (there && !S_ISREG(st.st_mode)) {
     *error = "not a regular file: not replaced";
+    return false;
+  }
+  // Nor in place of a file its owner keeps from writing, as a shell's >
+  // would refuse it.
+  if (there && access(path.c_str(), W_OK) != 0) {
+    *error = std::strerror(errno);
     return false;
   }
   const std::size_t slash = path.rfind('/');
@@ -682,10 +689,11 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string *e
   const auto check = [&failed](bool ok) {
     if (!ok && failed == 0) failed = errno != 0 ? errno : EIO;
   };
-  // A new file's usual mode, not mkstemp's 0600.
+  // The mode of the file it replaces, else a new file's usual mode, not
+  // mkstemp's 0600.
   const mode_t mask = umask(0);
   umask(mask);
-  check(fchmod(fd, 0666 & ~mask) == 0);
+  check(fchmod(fd, there ? st.st_mode & 07777 : 0666 & ~mask) == 0);
   // Past a limit on file size (ulimit -f) a write fails with EFBIG rather
   // than end the command with SIGXFSZ, which would leave the temporary.
   struct sigaction ignore {
