@@ -282,7 +282,7 @@ double IdealOverflow(std::uint64_t keys, std::uint32_t fill, const LinearTable &
   return sum;
 }
 
-std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, std::uint64_t most) {
+std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, std::size_t most) {
   std::vector<double> out(most + 1, 0);
   for (auto [count, p] : Kinds(table)) {
     Binomial x(keys, p);
@@ -386,8 +386,9 @@ Report Stats::Finish() {
     std::uint32_t *v = values_[c].get();
     const std::uint32_t mask = buckets_ - 1;
     if (fill_ != 0) {
-      s.distinct =
-          Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
+      s.distinct = Distinct(v, count, room, mark, [&](std::uint32_t h) {
+        s.loads[static_cast<std::size_t>(table.Bucket(h))]++;
+      });
     } else if ((buckets_ & mask) == 0) {
       s.distinct = Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[h & mask]++; });
     } else {
@@ -572,17 +573,18 @@ std::string FormatJson(const Report &r) {
 
 std::string FormatSvg(const Report &r) {
   // The loads drawn: up to the fullest bucket of any row, or the ideal's
-  // tail, in at most kBars bars of equal width.
-  constexpr std::uint64_t kBars = 60;
+  // tail, in at most kBars bars of equal width.  (Loads are at most the
+  // keys held in memory: a size_t.)
+  constexpr std::size_t kBars = 60;
   const LinearTable table(r.keys, r.fill);
   const double wide_mean = 2 * static_cast<double>(r.keys) / (static_cast<double>(table.high) + 1);
-  std::uint64_t most = static_cast<std::uint64_t>(wide_mean + 6 * std::sqrt(wide_mean) + 2);
-  for (const Spread &s : r.spread) most = std::max(most, s.max_load);
-  const std::uint64_t per_bar = most / kBars + 1;
-  const std::uint64_t bars = most / per_bar + 1;
+  auto most = static_cast<std::size_t>(wide_mean + 6 * std::sqrt(wide_mean) + 2);
+  for (const Spread &s : r.spread) most = std::max(most, static_cast<std::size_t>(s.max_load));
+  const std::size_t per_bar = most / kBars + 1;
+  const std::size_t bars = most / per_bar + 1;
   const std::vector<double> by_load = IdealBuckets(r.keys, table, most);
   std::vector<double> ideal(bars, 0);
-  for (std::uint64_t load = 0; load <= most; load++) ideal[load / per_bar] += by_load[load];
+  for (std::size_t load = 0; load <= most; load++) ideal[load / per_bar] += by_load[load];
 
   constexpr int kPanelW = 480, kPanelH = 270, kLeft = 64, kRight = 16, kTop = 34, kBottom = 46;
   constexpr int kPlotW = kPanelW - kLeft - kRight, kPlotH = kPanelH - kTop - kBottom;
@@ -604,7 +606,7 @@ std::string FormatSvg(const Report &r) {
   for (std::size_t i = 0; i < r.spread.size(); i++) {
     const Spread &s = r.spread[i];
     std::vector<std::uint64_t> count(bars, 0);
-    for (std::uint64_t load : s.loads) count[load / per_bar]++;
+    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>(load) / per_bar]++;
     double top = *std::max_element(ideal.begin(), ideal.end());
     for (std::uint64_t c : count) top = std::max(top, static_cast<double>(c));
     top = std::max(top, 1.0);
@@ -618,7 +620,7 @@ std::string FormatSvg(const Report &r) {
     out += Printf("<g class=\"panel\" data-name=\"%s\">\n", s.name);
     out += Printf("<text x=\"%d\" y=\"%d\" font-weight=\"bold\">%s</text>\n", x0, y0 - 12,
                   title.c_str());
-    for (std::uint64_t b = 0; b < bars; b++) {
+    for (std::size_t b = 0; b < bars; b++) {
       const double h = static_cast<double>(count[b]) * y_scale;
       out += Printf(
           "<rect class=\"bar\" data-loads=\"%llu-%llu\" data-buckets=\"%llu\" x=\"%.2f\" "
@@ -629,7 +631,7 @@ std::string FormatSvg(const Report &r) {
     }
     out +=
         "<polyline class=\"ideal\" fill=\"none\" stroke=\"#d04020\" stroke-width=\"2\" points=\"";
-    for (std::uint64_t b = 0; b < bars; b++)
+    for (std::size_t b = 0; b < bars; b++)
       out += Printf("%s%.2f,%.2f", b ? " " : "", x0 + (static_cast<double>(b) + 0.5) * bar_w,
                     y0 + kPlotH - ideal[b] * y_scale);
     out += "\"/>\n";
