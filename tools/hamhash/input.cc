@@ -193,13 +193,17 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
   std::fill(values, values + kNumFunctions, 0);
   int err = 0;
   const std::int64_t first = Fill(fd, slots.data(), Ring::kPiece, &err);
-  // Another thread only for a key longer than a piece: most files are
-  // shorter.  On one core, each piece is hashed by each function in turn
-  // as soon as it is read, while it is in the cache, and read into the
-  // same slot again.
+  // Another thread only for a key longer than a piece (most files are
+  // shorter), and only where hashing is slower than the copy: for several
+  // functions, or func5.  On one core, and for one of func2 .. func4 alone,
+  // each piece is hashed by each function in turn as soon as it is read,
+  // while it is in the cache, and read into the same slot again (one
+  // function alone so took 0.84-0.92 of the time with a reader).
   const int cores = Cores();
-  const bool ahead =
-      first == static_cast<std::int64_t>(Ring::kPiece) && slots.size() > Ring::kPiece && cores > 1;
+  const int functions = static_cast<int>(std::count(chosen, chosen + kNumFunctions, true));
+  const bool ahead = first == static_cast<std::int64_t>(Ring::kPiece) &&
+                     slots.size() > Ring::kPiece && cores > 1 &&
+                     (functions > 1 || chosen[HAMHASH_FUNC5]);
   Ring ring(slots.data(), ahead ? slots.size() / Ring::kPiece : 1, first);
   const std::int64_t total =
       ahead ? ReadAhead(fd, &ring, chosen, cores, values, &err)
