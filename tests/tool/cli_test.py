@@ -1032,10 +1032,13 @@ class Fill(Case):
         os.chmod(protected, 0o444)
         as_nobody = {"preexec_fn": lambda: os.setuid(65534)} if os.geteuid() == 0 else {}
         try:
-            r = subprocess.run(HAMHASH + ["stats", "--fill", "2", "--plot", protected],
-                               input=keys, capture_output=True, **as_nobody)
+            reached = subprocess.run(HAMHASH + ["--version"], capture_output=True, **as_nobody)
         except PermissionError:
+            reached = None
+        if reached is None or reached.returncode != 0:
             self.skipTest("the command's build is out of nobody's reach")
+        r = subprocess.run(HAMHASH + ["stats", "--fill", "2", "--plot", protected], input=keys,
+                           capture_output=True, **as_nobody)
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn(b"cannot write the plot: Permission denied", r.stderr)
         with open(protected, "rb") as f:
