@@ -459,22 +459,27 @@ def test_a_key_over_4_gib():
     m.close()
 
 
+def _wakes_while(call):
+    # How often this thread wakes from short sleeps while another runs call:
+    # many times where call lets Python run, rather than only before and
+    # after.
+    t = threading.Thread(target=call)
+    t.start()
+    woken = 0
+    while t.is_alive():
+        time.sleep(0.001)
+        woken += 1
+    t.join()
+    return woken
+
+
 @pytest.mark.large
 def test_a_key_over_4_gib_releases_the_gil_in_every_form():
-    # While one thread hashes it, another runs Python: it wakes many times
-    # from its short sleeps, rather than only before and after.
     m = mmap.mmap(-1, 2**32 + 1, flags=mmap.MAP_PRIVATE)
     for form, call in [("func2", lambda: hamhash.func2(m)), ("ham2", lambda: hamhash.ham2(m)),
                        ("many over a list", lambda: hamhash.many(2, [b"abc", m])),
                        ("many packed", lambda: hamhash.many(2, m, array.array("Q", [0, 2**32 + 1])))]:
-        t = threading.Thread(target=call)
-        t.start()
-        woken = 0
-        while t.is_alive():
-            time.sleep(0.001)
-            woken += 1
-        t.join()
-        assert woken > 20, form
+        assert _wakes_while(call) > 20, form
     m.close()
 
 
@@ -738,18 +743,8 @@ def test_many_packed_over_several_batches():
 
 
 def test_many_over_a_list_releases_the_gil():
-    # While one thread hashes the list's keys, another runs Python: it
-    # wakes many times from its short sleeps, rather than only before and
-    # after.
     keys = [bytes(1 << 22)] * 200
-    t = threading.Thread(target=hamhash.many, args=(3, keys))
-    t.start()
-    woken = 0
-    while t.is_alive():
-        time.sleep(0.001)
-        woken += 1
-    t.join()
-    assert woken > 10
+    assert _wakes_while(lambda: hamhash.many(3, keys)) > 10
 
 
 def test_no_result_is_leaked_on_an_error():

@@ -11,6 +11,7 @@ import re
 import select
 import shlex
 import signal
+import stat
 import subprocess
 import tempfile
 import time
@@ -1012,6 +1013,37 @@ class Fill(Case):
         self.assertEqual(run("stats", "--fill", "2", "--plot", path, stdin=keys).returncode, 0)
         with open(path, "rb") as f:
             self.assertTrue(f.read().rstrip().endswith(b"</svg>"))
+
+    def test_plot_keeps_a_files_mode_and_its_write_protection(self):
+        keys = b"a\nb\nc\n"
+        kept = self.file("kept.svg", b"<svg/>")
+        os.chmod(kept, 0o600)
+        self.assertEqual(run("stats", "--fill", "2", "--plot", kept, stdin=keys).returncode, 0)
+        self.assertEqual(stat.S_IMODE(os.stat(kept).st_mode), 0o600)
+        # A file without write permission stays, as a shell's > leaves it.
+        # Root may write any file, so then the command runs as nobody.
+        os.chmod(self.dir.name, 0o711)
+        shared = os.path.join(self.dir.name, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o777)
+        protected = os.path.join(shared, "protected.svg")
+        with open(protected, "wb") as f:
+            f.write(b"<svg/>")
+        os.chmod(protected, 0o444)
+        as_nobody = {"preexec_fn": lambda: os.setuid(65534)} if os.geteuid() == 0 else {}
+        try:
+            reached = subprocess.run(HAMHASH + ["--version"], capture_output=True, **as_nobody)
+        except PermissionError:
+            reached = None
+        if reached is None or reached.returncode != 0:
+            self.skipTest("the command's build is out of nobody's reach")
+        r = subprocess.run(HAMHASH + ["stats", "--fill", "2", "--plot", protected], input=keys,
+                           capture_output=True, **as_nobody)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"cannot write the plot: Permission denied", r.stderr)
+        with open(protected, "rb") as f:
+            self.assertEqual(f.read(), b"<svg/>")
+        self.assertEqual(os.listdir(shared), ["protected.svg"])
 
     def test_plot_replaces_no_input_and_no_plot_of_all_the_keys(self):
         # Its file is left as it was when it is an input (the keys would be

@@ -152,8 +152,10 @@ TEST_F(Input, WholeKeyFromTheOffset) {
 // a ring's worth at most ahead of the slowest: lengths around the pieces
 // and past the ring, written in writes that do not match them, with every
 // function (each in a thread of its own) and with func2 or func5 alone
-// (run under TSan too); then on one core, as taskset -c N runs it, where
-// each piece is hashed as soon as it is read.
+// (run under TSan too); then on three and two cores, where only some
+// functions (or none) get a thread of their own and this thread hashes the
+// rest, and on one core, as taskset -c N runs it, where each piece is
+// hashed as soon as it is read.
 using InputConcurrency = Input;
 TEST_F(InputConcurrency, WholeKeyReadAhead) {
   const std::size_t piece = hamhash_cli::Ring::kPiece;
@@ -163,18 +165,23 @@ TEST_F(InputConcurrency, WholeKeyReadAhead) {
     content[i] = static_cast<char>(i * 131 + i / 4099);
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  for (bool one_core : {false, true}) {
-    if (one_core) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(sched_getcpu(), &one);
-      ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  for (int cores : {0, 3, 2, 1}) {  // 0: all this process has
+    if (cores > CPU_COUNT(&all)) continue;
+    if (cores > 0) {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (int cpu = 0, n = 0; n < cores; cpu++) {
+        if (!CPU_ISSET(cpu, &all)) continue;
+        CPU_SET(cpu, &some);
+        n++;
+      }
+      ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
     }
     for (std::size_t len : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1, 2 * piece,
                             ring, content.size()}) {
       for (int only : {-1, 0, 3}) {
         SCOPED_TRACE(testing::Message()
-                     << len << " bytes, function " << only << ", one core " << one_core);
+                     << len << " bytes, function " << only << ", cores " << cores);
         const std::string key = content.substr(0, len);
         const int fd = Open(key);
         ExpectValues(fd, key, only);

@@ -74,18 +74,22 @@ struct Keys {
   }
 };
 
-// Starts body(f) in a thread of its own for each chosen f but the first;
-// own[f] says which started (none when out of threads or memory).  body
-// must not throw, and must outlive the threads.
+// Starts body(f) in a thread of its own for at most spare of the chosen
+// functions, the last first (func5, the slowest, before the others), and
+// never for the first; own[f] says which started (none when out of
+// threads or memory).  body must not throw, and must outlive the threads.
 template <typename Body>
-void StartThreads(const bool *chosen, const Body &body, std::thread *threads, bool *own) {
-  bool first = true;
-  for (int f = 0; f < kNumFunctions; f++) {
+void StartThreads(const bool *chosen, const Body &body, int spare, std::thread *threads,
+                  bool *own) {
+  int first = 0;
+  while (first < kNumFunctions && !chosen[first]) first++;
+  for (int f = kNumFunctions - 1; f >= 0; f--) {
     own[f] = false;
-    if (!chosen[f] || std::exchange(first, false)) continue;
+    if (!chosen[f] || f == first || spare <= 0) continue;
     try {
       threads[f] = std::thread([&body, f] { body(f); });
       own[f] = true;
+      spare--;
     } catch (const std::exception &) {  // the caller runs it
     }
   }

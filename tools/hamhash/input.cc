@@ -113,14 +113,14 @@ void CloseInput(int fd) {
 
 namespace {
 
-// Whether this process may run on more than one processor (taskset, a
-// cgroup's cpuset).
-bool ManyCores() {
+// How many processors this process may run on (taskset, a cgroup's
+// cpuset).
+int Cores() {
 #ifdef CPU_COUNT
   cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
 #endif
-  return std::thread::hardware_concurrency() > 1;
+  return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 // The consumer that this thread is, beside one per function.
@@ -128,12 +128,15 @@ constexpr int kCaller = kNumFunctions;
 static_assert(kCaller < Ring::kMaxConsumers);
 
 // Reads the rest of the input into ring on a thread of its own, and hashes
-// it with each chosen function, each but the first in a thread of its own
-// too, so that the copy from the page cache, or func5's chain, bounds the
-// time.  This thread hashes with the functions no thread could be started
-// for, and reads too if the reader could not be started.  Returns the
-// bytes read, as Ring::Read.
-std::int64_t ReadAhead(int fd, Ring *ring, const bool *chosen, std::uint32_t *values, int *err) {
+// it with each chosen function, as many as there are processors beyond the
+// reader's and this thread's in a thread of their own too, so that the
+// copy from the page cache bounds the time.  (More threads than processors
+// only take turns: on two, all four functions in threads took 1.5 times as
+// long as on one.)  This thread hashes with the functions no thread was
+// started for, and reads too if the reader could not be started.  Returns
+// the bytes read, as Ring::Read.
+std::int64_t ReadAhead(int fd, Ring *ring, const bool *chosen, int cores, std::uint32_t *values,
+                       int *err) {
   for (int f = 0; f < kNumFunctions; f++)
     if (chosen[f]) ring->Join(f);
   std::thread threads[kNumFunctions];
@@ -143,7 +146,7 @@ std::int64_t ReadAhead(int fd, Ring *ring, const bool *chosen, std::uint32_t *va
       values[f] = kFunctions[f].update(values[f], piece, len);
     });
   };
-  StartThreads(chosen, hash, threads, own);
+  StartThreads(chosen, hash, cores - 2, threads, own);
   const Ring::Use rest = [&](const char *piece, std::size_t len) {
     for (int f = 0; f < kNumFunctions; f++)
       if (chosen[f] && !own[f]) values[f] = kFunctions[f].update(values[f], piece, len);
@@ -190,15 +193,20 @@ bool HashWhole(int fd, const bool *chosen, std::uint32_t *values, std::string *e
   std::fill(values, values + kNumFunctions, 0);
   int err = 0;
   const std::int64_t first = Fill(fd, slots.data(), Ring::kPiece, &err);
-  // Another thread only for a key longer than a piece: most files are
-  // shorter.  On one core, each piece is hashed by each function in turn
-  // as soon as it is read, while it is in the cache, and read into the
-  // same slot again.
+  // Another thread only for a key longer than a piece (most files are
+  // shorter), and only where hashing is slower than the copy: for several
+  // functions, or func5.  On one core, and for one of func2 .. func4 alone,
+  // each piece is hashed by each function in turn as soon as it is read,
+  // while it is in the cache, and read into the same slot again (one
+  // function alone so took 0.84-0.92 of the time with a reader).
+  const int cores = Cores();
+  const int functions = static_cast<int>(std::count(chosen, chosen + kNumFunctions, true));
   const bool ahead = first == static_cast<std::int64_t>(Ring::kPiece) &&
-                     slots.size() > Ring::kPiece && ManyCores();
+                     slots.size() > Ring::kPiece && cores > 1 &&
+                     (functions > 1 || chosen[HAMHASH_FUNC5]);
   Ring ring(slots.data(), ahead ? slots.size() / Ring::kPiece : 1, first);
   const std::int64_t total =
-      ahead ? ReadAhead(fd, &ring, chosen, values, &err)
+      ahead ? ReadAhead(fd, &ring, chosen, cores, values, &err)
             : ring.Read(fd, kMaxKey, &err, [&](const char *piece, std::size_t len) {
                 for (int f = 0; f < kNumFunctions; f++)
                   if (chosen[f]) values[f] = kFunctions[f].update(values[f], piece, len);

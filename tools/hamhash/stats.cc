@@ -70,18 +70,6 @@ void HugePages(void *p, std::size_t bytes) {
 #endif
 }
 
-std::uint32_t RotateRight(std::uint32_t x, int r) {
-  r %= 32;
-  return r == 0 ? x : x >> r | x << (32 - r);
-}
-
-// The bits a mask of the form 2^k - 1 keeps: k.
-int Bits(std::uint64_t mask) {
-  int k = 0;
-  while ((mask >> k) != 0) k++;
-  return k;
-}
-
 // A value's group is named by kGroupBits of its bits; a bitmap of its
 // other bits, small enough to stay in cache, then finds the distinct
 // values of a group.
@@ -90,34 +78,32 @@ constexpr int kMarkBits = 32 - kGroupBits;
 constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
 constexpr std::size_t kMarkWords = (std::size_t{1} << kMarkBits) / 64;
 
-// Hands each of v[0..n) to each(value) and returns the number of distinct
-// values.  The values go to each grouped by the top bits of their low
-// `rotate` bits, so that a table addressed by those bits sees a few of its
-// buckets at a time.  Uses room (n values) and marks (kMarkWords, clear,
+// Hands each of v[0..n) to each(value), in order, and returns the number
+// of distinct values.  Uses room (n values) and marks (kMarkWords, clear,
 // and left clear) when given; without them, sorts v in place, several
 // times slower.
 template <typename Each>
-std::uint64_t Distinct(std::uint32_t *v, std::size_t n, int rotate, std::uint32_t *room,
-                       std::uint64_t *marks, const Each &each) {
+std::uint64_t Distinct(std::uint32_t *v, std::size_t n, std::uint32_t *room, std::uint64_t *marks,
+                       const Each &each) {
   std::uint64_t distinct = 0;
   if (room == nullptr || marks == nullptr) {
+    for (std::size_t i = 0; i < n; i++) each(v[i]);
     std::sort(v, v + n);
-    for (std::size_t i = 0; i < n; i++) {
-      distinct += i == 0 || v[i] != v[i - 1];
-      each(v[i]);
-    }
+    for (std::size_t i = 0; i < n; i++) distinct += i == 0 || v[i] != v[i - 1];
     return distinct;
   }
-  // One pass to count each group, one to put each value, rotated, in its
-  // place; the places on the stack, as this runs in threads that must not
-  // throw.
+  // One pass to count each group (and hand each value over, while it
+  // streams by), one to put each value in its place; the places on the
+  // stack, as this runs in threads that must not throw.  Groups by the top
+  // bits: by the low bits, which a table addresses by, the values of a
+  // group would spread over the whole bitmap.
   std::size_t next[kGroups] = {};
-  for (std::size_t i = 0; i < n; i++) next[RotateRight(v[i], rotate) >> kMarkBits]++;
-  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + next[g]);
   for (std::size_t i = 0; i < n; i++) {
-    const std::uint32_t x = RotateRight(v[i], rotate);
-    room[next[x >> kMarkBits]++] = x;
+    next[v[i] >> kMarkBits]++;
+    each(v[i]);
   }
+  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + next[g]);
+  for (std::size_t i = 0; i < n; i++) room[next[v[i] >> kMarkBits]++] = v[i];
   // Now next[g] is where group g ends.
   constexpr std::uint32_t kMark = (std::uint32_t{1} << kMarkBits) - 1;
   const auto take = [&](std::uint32_t x) {
@@ -125,12 +111,11 @@ std::uint64_t Distinct(std::uint32_t *v, std::size_t n, int rotate, std::uint32_
     const std::uint64_t bit = std::uint64_t{1} << (x & 63);
     distinct += (word & bit) == 0;
     word |= bit;
-    each(RotateRight(x, 32 - rotate));
   };
   for (std::size_t g = 0, from = 0; g < kGroups; from = next[g++]) {
-    // Values that came together often share a word of the bitmap or a
-    // bucket, whose updates would wait each for the last: the group's
-    // quarters taken in turn.
+    // Values that came together often share a word of the bitmap, whose
+    // updates would wait each for the last: the group's quarters taken in
+    // turn.
     const std::uint32_t *a = room + from;
     const std::size_t m = next[g] - from, q = m / 4;
     for (std::size_t i = 0; i < q; i++) {
@@ -297,7 +282,7 @@ double IdealOverflow(std::uint64_t keys, std::uint32_t fill, const LinearTable &
   return sum;
 }
 
-std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, std::uint64_t most) {
+std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, std::size_t most) {
   std::vector<double> out(most + 1, 0);
   for (auto [count, p] : Kinds(table)) {
     Binomial x(keys, p);
@@ -401,14 +386,14 @@ Report Stats::Finish() {
     std::uint32_t *v = values_[c].get();
     const std::uint32_t mask = buckets_ - 1;
     if (fill_ != 0) {
-      s.distinct = Distinct(v, count, Bits(table.high), room, mark,
-                            [&](std::uint32_t h) { s.loads[table.Bucket(h)]++; });
+      s.distinct = Distinct(v, count, room, mark, [&](std::uint32_t h) {
+        s.loads[static_cast<std::size_t>(table.Bucket(h))]++;
+      });
     } else if ((buckets_ & mask) == 0) {
-      s.distinct =
-          Distinct(v, count, Bits(mask), room, mark, [&](std::uint32_t h) { s.loads[h & mask]++; });
+      s.distinct = Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[h & mask]++; });
     } else {
       s.distinct =
-          Distinct(v, count, 0, room, mark, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
+          Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
     }
     rooms.Give(room);
     rooms.Give(values_[c].release());
@@ -449,7 +434,11 @@ std::string Histogram(const Spread &s) {
   const std::uint64_t width = (span + 11) / 12;
   const auto rows = static_cast<std::size_t>((span + width - 1) / width);
   std::vector<std::uint64_t> count(rows, 0);
-  for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
+  // Most often a row per load: no division per bucket then.
+  if (width == 1)
+    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>(load - lo)]++;
+  else
+    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
   const std::uint64_t most = *std::max_element(count.begin(), count.end());
   std::vector<std::string> range(rows);
   int range_width = 15;  // or as wide as the widest range
@@ -584,17 +573,18 @@ std::string FormatJson(const Report &r) {
 
 std::string FormatSvg(const Report &r) {
   // The loads drawn: up to the fullest bucket of any row, or the ideal's
-  // tail, in at most kBars bars of equal width.
-  constexpr std::uint64_t kBars = 60;
+  // tail, in at most kBars bars of equal width.  (Loads are at most the
+  // keys held in memory: a size_t.)
+  constexpr std::size_t kBars = 60;
   const LinearTable table(r.keys, r.fill);
   const double wide_mean = 2 * static_cast<double>(r.keys) / (static_cast<double>(table.high) + 1);
-  std::uint64_t most = static_cast<std::uint64_t>(wide_mean + 6 * std::sqrt(wide_mean) + 2);
-  for (const Spread &s : r.spread) most = std::max(most, s.max_load);
-  const std::uint64_t per_bar = most / kBars + 1;
-  const std::uint64_t bars = most / per_bar + 1;
+  auto most = static_cast<std::size_t>(wide_mean + 6 * std::sqrt(wide_mean) + 2);
+  for (const Spread &s : r.spread) most = std::max(most, static_cast<std::size_t>(s.max_load));
+  const std::size_t per_bar = most / kBars + 1;
+  const std::size_t bars = most / per_bar + 1;
   const std::vector<double> by_load = IdealBuckets(r.keys, table, most);
   std::vector<double> ideal(bars, 0);
-  for (std::uint64_t load = 0; load <= most; load++) ideal[load / per_bar] += by_load[load];
+  for (std::size_t load = 0; load <= most; load++) ideal[load / per_bar] += by_load[load];
 
   constexpr int kPanelW = 480, kPanelH = 270, kLeft = 64, kRight = 16, kTop = 34, kBottom = 46;
   constexpr int kPlotW = kPanelW - kLeft - kRight, kPlotH = kPanelH - kTop - kBottom;
@@ -616,7 +606,7 @@ std::string FormatSvg(const Report &r) {
   for (std::size_t i = 0; i < r.spread.size(); i++) {
     const Spread &s = r.spread[i];
     std::vector<std::uint64_t> count(bars, 0);
-    for (std::uint64_t load : s.loads) count[load / per_bar]++;
+    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>(load) / per_bar]++;
     double top = *std::max_element(ideal.begin(), ideal.end());
     for (std::uint64_t c : count) top = std::max(top, static_cast<double>(c));
     top = std::max(top, 1.0);
@@ -630,7 +620,7 @@ std::string FormatSvg(const Report &r) {
     out += Printf("<g class=\"panel\" data-name=\"%s\">\n", s.name);
     out += Printf("<text x=\"%d\" y=\"%d\" font-weight=\"bold\">%s</text>\n", x0, y0 - 12,
                   title.c_str());
-    for (std::uint64_t b = 0; b < bars; b++) {
+    for (std::size_t b = 0; b < bars; b++) {
       const double h = static_cast<double>(count[b]) * y_scale;
       out += Printf(
           "<rect class=\"bar\" data-loads=\"%llu-%llu\" data-buckets=\"%llu\" x=\"%.2f\" "
@@ -641,7 +631,7 @@ std::string FormatSvg(const Report &r) {
     }
     out +=
         "<polyline class=\"ideal\" fill=\"none\" stroke=\"#d04020\" stroke-width=\"2\" points=\"";
-    for (std::uint64_t b = 0; b < bars; b++)
+    for (std::size_t b = 0; b < bars; b++)
       out += Printf("%s%.2f,%.2f", b ? " " : "", x0 + (static_cast<double>(b) + 0.5) * bar_w,
                     y0 + kPlotH - ideal[b] * y_scale);
     out += "\"/>\n";
@@ -678,8 +668,15 @@ std::string FormatSvg(const Report &r) {
 bool WriteWhole(const std::string &path, const std::string &text, std::string *error) {
   // rename would put the file in place of a device, a folder or a link.
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool there = lstat(path.c_str(), &st) == 0;
+  if (there && !S_ISREG(st.st_mode)) {
     *error = "not a regular file: not replaced";
+    return false;
+  }
+  // Nor in place of a file its owner keeps from writing, as a shell's >
+  // would refuse it.
+  if (there && access(path.c_str(), W_OK) != 0) {
+    *error = std::strerror(errno);
     return false;
   }
   const std::size_t slash = path.rfind('/');
@@ -694,10 +691,11 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string *e
   const auto check = [&failed](bool ok) {
     if (!ok && failed == 0) failed = errno != 0 ? errno : EIO;
   };
-  // A new file's usual mode, not mkstemp's 0600.
+  // The mode of the file it replaces, else a new file's usual mode, not
+  // mkstemp's 0600.
   const mode_t mask = umask(0);
   umask(mask);
-  check(fchmod(fd, 0666 & ~mask) == 0);
+  check(fchmod(fd, there ? st.st_mode & 07777 : 0666 & ~mask) == 0);
   // Past a limit on file size (ulimit -f) a write fails with EFBIG rather
   // than end the command with SIGXFSZ, which would leave the temporary.
   struct sigaction ignore {

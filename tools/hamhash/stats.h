@@ -42,7 +42,7 @@ double IdealOverflow(std::uint64_t keys, std::uint32_t fill, const LinearTable &
 
 // The expected count of buckets holding each load from 0 to most, for
 // those values.
-std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, std::uint64_t most);
+std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, std::size_t most);
 
 struct Spread {
   const char *name;
