@@ -115,6 +115,8 @@ endif()
 find_program(HAMHASH_GZIP gzip)
 set(doc_files ${CMAKE_CURRENT_LIST_DIR}/debian/copyright)
 if(HAMHASH_GZIP)
+  # Ninja makes an output's folder, Make does not.
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/doc)
   foreach(log IN ITEMS changelog.Debian changelog)
     set(source ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
     if(log STREQUAL "changelog")

@@ -13,6 +13,8 @@
 #               CPack packs hamhash's components, named for hamhash, under
 #               hamhash's package names, its own Runtime holds its program
 #               alone, and the module installed imports
+#   make        Make, which unlike Ninja makes no output's folder, builds
+#               the packages' changelogs (their doc folder once was missing)
 #   subproject_cpack  the packages asked for in a parent that includes CPack
 #               before hamhash (which once failed: "package_source" is
 #               reserved), and in one without CPack (whose package name
@@ -73,6 +75,11 @@ if(CASE STREQUAL "build_type")
     endif()
   endforeach()
   message(STATUS "no build type gives Release; an empty one stays empty")
+elseif(CASE STREQUAL "make")
+  set(GENERATOR "Unix Makefiles")
+  configure(${WORK}/make ${SOURCE} -DHAMHASH_BUILD_TESTS=OFF -DHAMHASH_BUILD_TOOLS=OFF)
+  run(${CMAKE_COMMAND} --build ${WORK}/make --target package_docs)
+  message(STATUS "Make builds the packages' changelogs")
 elseif(CASE STREQUAL "subproject")
   configure(${WORK}/parent ${SOURCE}/tests/parent -DHAMHASH_SOURCE_DIR=${SOURCE})
   cached(${WORK}/parent CMAKE_BUILD_TYPE type)
