@@ -192,10 +192,10 @@ struct Avx2 {
     for (size_t r = 0; r < 8; r++) {
       const Reg x = bits8x8(y[r]);
       const Reg c = halves(p, r);
-      const Reg a = and_(x, c);
-      const Reg b = _mm256_andnot_si256(x, c);
-      const Reg d[2] = {_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pm),
-                        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pm)};
+      const Reg both = and_(x, c);
+      const Reg c_only = _mm256_andnot_si256(x, c);
+      const Reg d[2] = {_mm256_maddubs_epi16(_mm256_unpacklo_epi8(both, c_only), pm),
+                        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(both, c_only), pm)};
       for (size_t h = 0; h < 2; h++) {
         const size_t at = 32 * r + 16 * h;
         acc.lo = _mm256_add_epi32(

@@ -81,9 +81,9 @@ HAMHASH_FUNC5_INLINE void level(typename V::Reg *l, typename V::Reg &c0, typenam
     if constexpr (k >= 4) {
       e = l[k - 4];
     }
-    const Reg sum = V::xor_(V::xor_(a, b), e);
+    const Reg column = V::xor_(V::xor_(a, b), e);
     const Reg m1 = V::or_(V::and_(a, b), V::and_(e, V::xor_(a, b)));
-    const Reg m2 = V::and_(sum, c0);
+    const Reg m2 = V::and_(column, c0);
     c0 = V::xor_(V::xor_(m1, m2), c1);
     c1 = V::or_(V::and_(m1, m2), V::and_(c1, V::xor_(m1, m2)));
   }
