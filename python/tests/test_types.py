@@ -10,6 +10,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -35,7 +36,11 @@ def wrong_lines():
 
 
 def run(*command):
-    return subprocess.run(command, capture_output=True, text=True, cwd=BUILD, env=ENV)
+    # In a folder of its own: stubtest writes its cache where it runs, and
+    # the build tree is not for that (the install test checks that nothing
+    # else writes there).
+    with tempfile.TemporaryDirectory() as where:
+        return subprocess.run(command, capture_output=True, text=True, cwd=where, env=ENV)
 
 
 @needs_mypy
