@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,13 +114,23 @@ TEST(Stats, DistinctAndLoadsAsAPlainCount) {
           distinct.insert(h);
           loads[view.fill == 0 ? h % view.buckets : table.Bucket(h)]++;
         }
+        std::map<std::uint64_t, std::uint64_t> buckets;  // by load
+        for (std::uint64_t load : loads) buckets[load]++;
+        const std::vector<std::pair<std::uint64_t, std::uint64_t>> by_load(buckets.begin(),
+                                                                           buckets.end());
         const hamhash_cli::Spread &s = r.spread[static_cast<std::size_t>(f)];
         ASSERT_EQ(s.distinct, distinct.size()) << s.name << ", " << n << " keys";
-        ASSERT_EQ(s.loads, loads) << s.name << ", " << n << " keys";
+        ASSERT_EQ(s.by_load, by_load) << s.name << ", " << n << " keys";
       }
       for (const hamhash_cli::Spread &s : r.spread) {
         EXPECT_LE(s.distinct, n);
-        EXPECT_EQ(std::accumulate(s.loads.begin(), s.loads.end(), std::uint64_t{0}), n);
+        std::uint64_t buckets = 0, keys = 0;
+        for (auto [load, count] : s.by_load) {
+          buckets += count;
+          keys += load * count;
+        }
+        EXPECT_EQ(buckets, r.buckets);
+        EXPECT_EQ(keys, n);
       }
     }
   }

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -52,6 +51,10 @@ std::string Printf(const char *fmt, ...) {
 
 unsigned long long Ull(std::uint64_t x) { return static_cast<unsigned long long>(x); }
 
+struct Free {
+  void operator()(void *p) const { std::free(p); }
+};
+
 // Asks for huge pages where the kernel leaves that to the program: a large
 // block then takes a page fault per 2 MiB rather than per 4 KiB, which
 // would cost about as much as hashing into it.  The advice covers the
@@ -70,65 +73,17 @@ void HugePages(void *p, std::size_t bytes) {
 #endif
 }
 
-// A value's group is named by kGroupBits of its bits; a bitmap of its
-// other bits, small enough to stay in cache, then finds the distinct
-// values of a group.
-constexpr int kGroupBits = 10;
-constexpr int kMarkBits = 32 - kGroupBits;
+// A value's group is named by its low kGroupBits bits, the bits a table
+// addresses by: a group's values then fall in few buckets, counted in
+// cache, and its other bits index a bitmap small enough to stay in cache,
+// which finds its distinct values.
+constexpr int kGroupBits = 9;
 constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
-constexpr std::size_t kMarkWords = (std::size_t{1} << kMarkBits) / 64;
+constexpr std::size_t kMarkWords = (std::size_t{1} << (32 - kGroupBits)) / 64;
 
-// Hands each of v[0..n) to each(value), in order, and returns the number
-// of distinct values.  Uses room (n values) and marks (kMarkWords, clear,
-// and left clear) when given; without them, sorts v in place, several
-// times slower.
-template <typename Each>
-std::uint64_t Distinct(std::uint32_t *v, std::size_t n, std::uint32_t *room, std::uint64_t *marks,
-                       const Each &each) {
-  std::uint64_t distinct = 0;
-  if (room == nullptr || marks == nullptr) {
-    for (std::size_t i = 0; i < n; i++) each(v[i]);
-    std::sort(v, v + n);
-    for (std::size_t i = 0; i < n; i++) distinct += i == 0 || v[i] != v[i - 1];
-    return distinct;
-  }
-  // One pass to count each group (and hand each value over, while it
-  // streams by), one to put each value in its place; the places on the
-  // stack, as this runs in threads that must not throw.  Groups by the top
-  // bits: by the low bits, which a table addresses by, the values of a
-  // group would spread over the whole bitmap.
-  std::size_t next[kGroups] = {};
-  for (std::size_t i = 0; i < n; i++) {
-    next[v[i] >> kMarkBits]++;
-    each(v[i]);
-  }
-  for (std::size_t g = 0, at = 0; g < kGroups; g++) next[g] = std::exchange(at, at + next[g]);
-  for (std::size_t i = 0; i < n; i++) room[next[v[i] >> kMarkBits]++] = v[i];
-  // Now next[g] is where group g ends.
-  constexpr std::uint32_t kMark = (std::uint32_t{1} << kMarkBits) - 1;
-  const auto take = [&](std::uint32_t x) {
-    std::uint64_t &word = marks[(x & kMark) >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (x & 63);
-    distinct += (word & bit) == 0;
-    word |= bit;
-  };
-  for (std::size_t g = 0, from = 0; g < kGroups; from = next[g++]) {
-    // Values that came together often share a word of the bitmap, whose
-    // updates would wait each for the last: the group's quarters taken in
-    // turn.
-    const std::uint32_t *a = room + from;
-    const std::size_t m = next[g] - from, q = m / 4;
-    for (std::size_t i = 0; i < q; i++) {
-      take(a[i]);
-      take(a[i + q]);
-      take(a[i + 2 * q]);
-      take(a[i + 3 * q]);
-    }
-    for (std::size_t i = 4 * q; i < m; i++) take(a[i]);
-    for (std::size_t i = from; i < next[g]; i++) marks[(room[i] & kMark) >> 6] = 0;
-  }
-  return distinct;
-}
+// Hashed a piece at a time: the piece's values are put in their groups
+// while they are in cache.
+constexpr std::size_t kPiece = 4096;
 
 // The processor time the calling thread has used.
 double ThreadNs() {
@@ -206,49 +161,42 @@ double ExpectedExcess(std::uint64_t n, double p, std::uint32_t fill) {
   return sum;
 }
 
-// Blocks of one size, taken and given back by threads: a block given back
-// is taken again before a new one is allocated.  Take gives nullptr where
-// there is no memory for one.
-class Blocks {
+// A column's bucket loads, counted as buckets by load in memory taken
+// before the columns run, so that no thread throws.
+class Tally {
  public:
-  // The room to give back `most` blocks is taken here, so that Give, in a
-  // thread, cannot throw.
-  Blocks(std::size_t most, std::size_t bytes, bool zero) : bytes_(bytes), zero_(zero) {
-    free_.reserve(most);
-  }
-  Blocks(const Blocks &) = delete;
-  Blocks &operator=(const Blocks &) = delete;
-  ~Blocks() {
-    for (void *p : free_) std::free(p);
+  // For keys keys; local: the room that a group's loads are counted in.
+  Tally(std::uint64_t keys, std::size_t local) : local(local, 0), dense_(kDense, 0) {
+    big_.reserve(static_cast<std::size_t>(keys / kDense + 1));
   }
 
-  // A block, cleared when zero (and one given back must then be clear).
-  void *Take() {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      if (!free_.empty()) {
-        void *p = free_.back();
-        free_.pop_back();
-        return p;
-      }
-    }
-    void *p = zero_ ? std::calloc(1, bytes_) : std::malloc(bytes_);
-    if (p != nullptr) HugePages(p, bytes_);
-    return p;
+  void Add(std::uint64_t load) {
+    if (load < kDense)
+      dense_[static_cast<std::size_t>(load)]++;
+    else
+      big_.push_back(load);  // no more than keys / kDense buckets hold as many
   }
 
-  // p, from Take or of at least the size, or nullptr.
-  void Give(void *p) {
-    if (p == nullptr) return;
-    const std::lock_guard<std::mutex> hold(lock_);
-    free_.push_back(p);
+  // The buckets by load, as Spread holds them.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ByLoad() {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    for (std::size_t load = 0; load < kDense; load++)
+      if (dense_[load] != 0) out.emplace_back(load, dense_[load]);
+    std::sort(big_.begin(), big_.end());
+    for (std::size_t i = 0; i < big_.size(); i++)
+      if (i == 0 || big_[i] != big_[i - 1])
+        out.emplace_back(big_[i], 1);
+      else
+        out.back().second++;
+    return out;
   }
+
+  std::vector<std::uint64_t> local;  // keys per bucket of a group, or of a small table
 
  private:
-  std::size_t bytes_;
-  bool zero_;
-  std::mutex lock_;
-  std::vector<void *> free_;
+  static constexpr std::size_t kDense = 1024;
+  std::vector<std::uint64_t> dense_;  // buckets holding each load below kDense
+  std::vector<std::uint64_t> big_;    // the others' loads
 };
 
 }  // namespace
@@ -294,62 +242,163 @@ std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, s
   return out;
 }
 
+// A column's values, each put in its group as soon as it is hashed, while
+// it is in cache: no pass over all the values to count the groups, and no
+// room to sort them into.  A group is a chain of chunks, each aligned on
+// its size and starting with a link to the one before, cut from large
+// blocks: a value costs one store, and a chunk's end is seen in the place
+// the next value would take.
+class Stats::Groups {
+ public:
+  Groups() = default;
+  Groups(const Groups &) = delete;
+  Groups &operator=(const Groups &) = delete;
+
+  // Room for n more values, so that Put cannot fail: false where there is
+  // no memory for it, with nothing changed.  The room past the current
+  // block is a spare one, taken up once the current one is used.
+  bool Reserve(std::size_t n) {
+    const std::size_t need = (n / kHeld + 1 + kGroups) * kChunk;
+    if (static_cast<std::size_t>(end_ - next_) + spare_ >= need) return true;
+    // Each block as large as those before it together, from a huge page
+    // to 64 MiB: few are taken, and little of the last is left unused.
+    std::size_t bytes = std::max(need, std::min(std::max(taken_, kHuge), kHuge << 5));
+    bytes = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void *p = nullptr;
+    if (bytes < need || posix_memalign(&p, kHuge, bytes) != 0) return false;
+    HugePages(p, bytes);
+    if (spare_ != 0) {  // unused: replaced by the larger one
+      taken_ -= spare_;
+      blocks_.back().reset(static_cast<char *>(p));
+    } else {
+      try {
+        blocks_.emplace_back(static_cast<char *>(p));
+      } catch (const std::bad_alloc &) {
+        std::free(p);
+        return false;
+      }
+    }
+    spare_ = bytes;
+    taken_ += bytes;
+    return true;
+  }
+
+  void Put(std::uint32_t h) {
+    std::uint32_t *&at = at_[h & (kGroups - 1)];
+    // At a chunk's end, or before the group's first (nullptr): a new one.
+    if ((reinterpret_cast<std::uintptr_t>(at) & (kChunk - 1)) == 0) at = Chain(at);
+    *at++ = h;
+  }
+
+  // each(values, count) on each chunk of group g, the last first.
+  template <typename Each>
+  void ForEach(std::size_t g, const Each &each) const {
+    const std::uint32_t *at = at_[g];
+    if (at == nullptr) return;
+    const char *chunk = Start(at);
+    for (auto n = static_cast<std::size_t>(at - Values(chunk)); chunk != nullptr; n = kHeld) {
+      // The next chunk's first line on its way while this one is read.
+      const char *next = nullptr;
+      std::memcpy(&next, chunk, sizeof next);
+      if (next != nullptr) __builtin_prefetch(next);
+      each(Values(chunk), n);
+      chunk = next;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1024;  // bytes
+  static constexpr std::size_t kHeld = (kChunk - sizeof(char *)) / sizeof(std::uint32_t);
+  static constexpr std::size_t kHuge = std::size_t{2} << 20;
+
+  // The chunk that a group's next place, past at least one value, is in.
+  static const char *Start(const std::uint32_t *at) {
+    const auto *end = reinterpret_cast<const char *>(at);
+    return end - 1 - ((reinterpret_cast<std::uintptr_t>(end) - 1) & (kChunk - 1));
+  }
+  static const std::uint32_t *Values(const char *chunk) {
+    return reinterpret_cast<const std::uint32_t *>(chunk + sizeof(char *));
+  }
+
+  // A new chunk after the one that at ends, if any.
+  std::uint32_t *Chain(const std::uint32_t *at) {
+    const char *last = at == nullptr ? nullptr : Start(at);
+    if (next_ == end_) {
+      next_ = blocks_.back().get();
+      end_ = next_ + spare_;
+      spare_ = 0;
+    }
+    char *chunk = next_;
+    next_ += kChunk;
+    std::memcpy(chunk, &last, sizeof last);
+    return reinterpret_cast<std::uint32_t *>(chunk + sizeof(char *));
+  }
+
+  std::uint32_t *at_[kGroups] = {};  // where each group's next value goes
+  char *next_ = nullptr;             // the chunks not yet handed out
+  char *end_ = nullptr;
+  std::size_t spare_ = 0;  // bytes in the last block, if none is handed out yet
+  std::size_t taken_ = 0;  // bytes in blocks
+  std::vector<std::unique_ptr<char[], Free>> blocks_;
+};
+
 Stats::Stats(std::uint32_t buckets, std::uint32_t fill)
     : buckets_(buckets),
       fill_(fill),
       columns_(kNumFunctions + (fill != 0 && kReferenceName != nullptr)),
       spread_(static_cast<std::size_t>(columns_)) {
-  if (fill_ == 0)
-    for (Spread &s : spread_) s.loads.assign(buckets_, 0);
+  for (int c = 0; c < columns_; c++) {
+    groups_[c] = std::make_unique<Groups>();
+    if (fill_ == 0) loads_[c].assign(buckets_, 0);
+  }
 }
 
+Stats::~Stats() = default;
+
 bool Stats::Add(const std::vector<std::string_view> &keys) {
-  const auto base = static_cast<std::size_t>(keys_);  // values_ holds them all
-  if (keys.size() > capacity_ - base) {
-    // Twice the room, or where that is too much, just enough.
-    const std::size_t need = base + keys.size();
-    for (std::size_t want : {std::max(2 * capacity_, need), need}) {
-      if (want > SIZE_MAX / sizeof(std::uint32_t)) continue;
-      int grown = 0;
-      for (int c = 0; c < columns_; c++) {
-        auto &v = values_[c];
-        void *p = std::realloc(v.get(), want * sizeof(std::uint32_t));
-        if (p == nullptr) break;  // v keeps its block
-        (void)v.release();        // realloc has moved or kept it: p owns it now
-        v.reset(static_cast<std::uint32_t *>(p));
-        HugePages(p, want * sizeof(std::uint32_t));
-        grown++;
-      }
-      if (grown == columns_) {
-        capacity_ = want;
-        break;
-      }
-    }
-    if (keys.size() > capacity_ - base) return false;
-  }
-  // The columns in parallel, when the batch is large enough (in keys or in
-  // bytes) to pay for starting threads.
-  std::uint64_t bytes = 0;
-  for (std::string_view key : keys) bytes += key.size();
   try {
     batch_.Set(keys);
   } catch (const std::bad_alloc &) {
     return false;
   }
+  for (int c = 0; c < columns_; c++)
+    if (!groups_[c]->Reserve(keys.size())) return false;
+  // The columns in parallel, when the batch is large enough (in keys or in
+  // bytes) to pay for starting threads.
+  std::uint64_t bytes = 0;
+  for (std::string_view key : keys) bytes += key.size();
   ForEachColumn(columns_, keys.size() >= 4096 || bytes >= (1 << 20), [&](int c) {
-    std::uint32_t *v = values_[c].get() + base;
-    // Fresh pages fault when first written: not in the time of the hash.
-    std::fill(v, v + keys.size(), 0);
-    // The thread's own processor time, whatever else shares the cores.
-    const double start = ThreadNs();
-    if (c < kNumFunctions) {
-      batch_.Hash(kFunctions[c], v);
-    } else {
+    Groups &groups = *groups_[c];
+    std::uint64_t *loads = loads_[c].data();
+    const std::uint32_t mask = buckets_ - 1;
+    std::uint32_t v[kPiece];
+    for (std::size_t at = 0; at < keys.size(); at += kPiece) {
+      const std::size_t n = std::min(kPiece, keys.size() - at);
+      // The thread's own processor time, whatever else shares the cores.
+      const double start = ThreadNs();
+      if (c < kNumFunctions) {
+        kFunctions[c].many(batch_.data.data() + at, batch_.lens.data() + at, v, n);
+      } else {
 #ifdef HAMHASH_TOOL_XXH32
-      for (std::size_t i = 0; i < keys.size(); i++) v[i] = XXH32(batch_.data[i], batch_.lens[i], 0);
+        for (std::size_t i = 0; i < n; i++)
+          v[i] = XXH32(batch_.data[at + i], batch_.lens[at + i], 0);
 #endif
+      }
+      ns_[c] += ThreadNs() - start;
+      if (fill_ != 0) {
+        for (std::size_t i = 0; i < n; i++) groups.Put(v[i]);
+      } else if ((buckets_ & mask) == 0) {
+        for (std::size_t i = 0; i < n; i++) {
+          groups.Put(v[i]);
+          loads[v[i] & mask]++;
+        }
+      } else {
+        for (std::size_t i = 0; i < n; i++) {
+          groups.Put(v[i]);
+          loads[v[i] % buckets_]++;
+        }
+      }
     }
-    ns_[c] += ThreadNs() - start;
   });
   keys_ += keys.size();
   return true;
@@ -368,50 +417,86 @@ Report Stats::Finish() {
   const double expected = n + m * std::expm1(n * std::log1p(-1 / m));
   const double ideal = fill_ == 0 ? NAN : IdealOverflow(keys_, fill_, table);
   r.spread = std::move(spread_);
-  if (fill_ != 0)
-    for (Spread &s : r.spread) s.loads.assign(static_cast<std::size_t>(table.buckets), 0);
-  const auto count = static_cast<std::size_t>(keys_);
-  // Each column's room for its values grouped, and its bitmap, taken from
-  // these and given back: columns that run one after another share them,
-  // and a finished column's values become the next one's room, where fresh
-  // blocks would cost a page fault per page.
-  Blocks rooms(2 * static_cast<std::size_t>(columns_), count * sizeof(std::uint32_t), false);
-  Blocks marks(static_cast<std::size_t>(columns_), kMarkWords * sizeof(std::uint64_t), true);
-  ForEachColumn(columns_, keys_ >= 4096, [&](int c) {
+  // With a fill, a table of more buckets than groups has each group's
+  // buckets (those of its low bits) counted on their own, in local; a
+  // smaller one has each group in one bucket, all counted in local.
+  const bool split = fill_ != 0 && table.high >= kGroups;
+  const auto local = static_cast<std::size_t>(split        ? (table.high >> kGroupBits) + 1
+                                              : fill_ != 0 ? table.buckets
+                                                           : 0);
+  std::vector<Tally> tallies;
+  tallies.reserve(static_cast<std::size_t>(columns_));
+  for (int c = 0; c < columns_; c++) tallies.emplace_back(keys_, local);
+  // A bitmap for each column that runs in a thread, or one for them all.
+  std::vector<std::unique_ptr<std::uint64_t[], Free>> marks;
+  const bool parallel = keys_ >= 4096 && Processors() > 1;
+  for (int c = 0; c < (parallel ? columns_ : 1); c++) {
+    marks.emplace_back(
+        static_cast<std::uint64_t *>(std::calloc(kMarkWords, sizeof(std::uint64_t))));
+    if (marks.back() == nullptr) break;
+  }
+  if (marks.front() == nullptr) throw std::bad_alloc();
+  const bool each_own =
+      marks.back() != nullptr && marks.size() == static_cast<std::size_t>(columns_);
+  ForEachColumn(columns_, each_own, [&](int c) {
     Spread &s = r.spread[static_cast<std::size_t>(c)];
+    Tally &tally = tallies[static_cast<std::size_t>(c)];
+    std::uint64_t *mark = marks[each_own ? static_cast<std::size_t>(c) : 0].get();
     s.reference = c >= kNumFunctions;
     s.name = s.reference ? kReferenceName : kFunctions[c].name;
-    auto *room = static_cast<std::uint32_t *>(rooms.Take());
-    auto *mark = static_cast<std::uint64_t *>(marks.Take());
-    std::uint32_t *v = values_[c].get();
-    const std::uint32_t mask = buckets_ - 1;
-    if (fill_ != 0) {
-      s.distinct = Distinct(v, count, room, mark, [&](std::uint32_t h) {
-        s.loads[static_cast<std::size_t>(table.Bucket(h))]++;
+    const LinearTable t = table;  // in registers, as the stores below cannot change it
+    std::uint64_t *const local_loads = tally.local.data();
+    std::uint64_t distinct = 0;
+    for (std::size_t g = 0; g < kGroups; g++) {
+      std::uint64_t held = 0;
+      groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
+        held += count;
+        for (std::size_t i = 0; i < count; i++) {
+          std::uint64_t &word = mark[v[i] >> (kGroupBits + 6)];
+          const std::uint64_t bit = std::uint64_t{1} << (v[i] >> kGroupBits & 63);
+          distinct += (word & bit) == 0;
+          word |= bit;
+          if (split) local_loads[static_cast<std::size_t>(t.Bucket(v[i]) >> kGroupBits)]++;
+        }
       });
-    } else if ((buckets_ & mask) == 0) {
-      s.distinct = Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[h & mask]++; });
-    } else {
-      s.distinct =
-          Distinct(v, count, room, mark, [&](std::uint32_t h) { s.loads[h % buckets_]++; });
+      groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
+        for (std::size_t i = 0; i < count; i++) mark[v[i] >> (kGroupBits + 6)] = 0;
+      });
+      if (split) {
+        // The group's buckets: those of its low bits that the table has.
+        for (std::size_t j = 0; j < local; j++) {
+          if ((g | j << kGroupBits) < table.buckets) tally.Add(tally.local[j]);
+          tally.local[j] = 0;
+        }
+      } else if (fill_ != 0) {
+        tally.local[static_cast<std::size_t>(table.Bucket(static_cast<std::uint32_t>(g)))] += held;
+      }
     }
-    rooms.Give(room);
-    rooms.Give(values_[c].release());
-    marks.Give(mark);
-    s.collisions = keys_ - s.distinct;
-    s.expected_collisions = expected;
+    s.distinct = distinct;
+    // The modulo view's buckets, or a small table's: its chi-square in the
+    // buckets' order, as ever.
     double chi2 = 0;
-    for (std::uint64_t load : s.loads) {
-      s.empty_buckets += load == 0;
-      s.max_load = std::max(s.max_load, load);
-      s.overflow += load > fill_ ? load - fill_ : 0;
-      chi2 += (static_cast<double>(load) - mean) * (static_cast<double>(load) - mean);
-    }
+    if (!split)
+      for (std::uint64_t load : fill_ != 0 ? tally.local : loads_[c]) {
+        tally.Add(load);
+        chi2 += (static_cast<double>(load) - mean) * (static_cast<double>(load) - mean);
+      }
     // Linear hashing's buckets are not all equally likely: no chi-square.
     s.chi2_per_df = keys_ == 0 || fill_ != 0 ? NAN : chi2 / mean / (buckets_ - 1);
+    s.collisions = keys_ - s.distinct;
+    s.expected_collisions = expected;
     s.ideal_overflow = ideal;
     s.ns_per_key = keys_ == 0 ? NAN : ns_[c] / n;
   });
+  for (std::size_t c = 0; c < r.spread.size(); c++) {
+    Spread &s = r.spread[c];
+    s.by_load = tallies[c].ByLoad();
+    for (auto [load, buckets] : s.by_load) {
+      s.empty_buckets += load == 0 ? buckets : 0;
+      s.overflow += load > fill_ ? (load - fill_) * buckets : 0;
+    }
+    s.max_load = s.by_load.back().first;
+  }
   // The fewest overflow keys, then the least fullest bucket, then the
   // lowest number; the reference takes no part.
   for (std::size_t i = 1; i < kNumFunctions; i++) {
@@ -428,17 +513,14 @@ namespace {
 // Buckets counted by load: one row per load when loads are small, else
 // twelve equal ranges from the least to the largest load.
 std::string Histogram(const Spread &s) {
-  const std::uint64_t lo = *std::min_element(s.loads.begin(), s.loads.end());
+  const std::uint64_t lo = s.by_load.front().first;
   const std::uint64_t hi = s.max_load;
   const std::uint64_t span = hi - lo + 1;
   const std::uint64_t width = (span + 11) / 12;
   const auto rows = static_cast<std::size_t>((span + width - 1) / width);
   std::vector<std::uint64_t> count(rows, 0);
-  // Most often a row per load: no division per bucket then.
-  if (width == 1)
-    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>(load - lo)]++;
-  else
-    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>((load - lo) / width)]++;
+  for (auto [load, buckets] : s.by_load)
+    count[static_cast<std::size_t>((load - lo) / width)] += buckets;
   const std::uint64_t most = *std::max_element(count.begin(), count.end());
   std::vector<std::string> range(rows);
   int range_width = 15;  // or as wide as the widest range
@@ -606,7 +688,8 @@ std::string FormatSvg(const Report &r) {
   for (std::size_t i = 0; i < r.spread.size(); i++) {
     const Spread &s = r.spread[i];
     std::vector<std::uint64_t> count(bars, 0);
-    for (std::uint64_t load : s.loads) count[static_cast<std::size_t>(load) / per_bar]++;
+    for (auto [load, buckets] : s.by_load)
+      count[static_cast<std::size_t>(load) / per_bar] += buckets;
     double top = *std::max_element(ideal.begin(), ideal.end());
     for (std::uint64_t c : count) top = std::max(top, static_cast<double>(c));
     top = std::max(top, 1.0);

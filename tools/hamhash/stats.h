@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "functions.h"
@@ -22,8 +23,10 @@ struct LinearTable {
   LinearTable(std::uint64_t keys, std::uint32_t fill);
 
   std::uint64_t Bucket(std::uint32_t h) const {
+    // Past the table, h & low: h & high without its top bit.  No branch,
+    // which would guess wrong as often as the values fall there.
     const std::uint64_t b = h & high;
-    return b < buckets ? b : h & low;
+    return b - (b >= buckets ? low + 1 : 0);
   }
 
   // Under uniform values, this many buckets (those below the split point
@@ -56,7 +59,9 @@ struct Spread {
   std::uint64_t overflow = 0;  // with a fill: keys past their bucket's share
   double ideal_overflow = 0;   // the same for uniform values
   double ns_per_key = 0;
-  std::vector<std::uint64_t> loads;  // keys per bucket
+  // The buckets by load: (load, buckets holding that many keys), by load,
+  // for each load that some bucket holds.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> by_load;
 };
 
 struct Report {
@@ -78,6 +83,9 @@ class Stats {
   // little), before any key is read.  With a fill, the table as linear
   // hashing grows it (buckets unused), and the reference row where built in.
   Stats(std::uint32_t buckets, std::uint32_t fill);
+  ~Stats();
+  Stats(const Stats &) = delete;
+  Stats &operator=(const Stats &) = delete;
 
   // Hashes a batch of keys with each function, the functions in parallel,
   // timing each by the processor time of its own hashing.  False, with
@@ -90,20 +98,15 @@ class Stats {
   Report Finish();
 
  private:
-  struct Free {
-    void operator()(void *p) const { std::free(p); }
-  };
+  class Groups;  // a column's values, grouped as they come
   static constexpr int kMaxColumns = kNumFunctions + 1;
 
   std::uint32_t buckets_;
   std::uint32_t fill_;
   int columns_;  // the four, and the reference with a fill
   std::uint64_t keys_ = 0;
-  // Each column's values, grown with realloc: a large block then moves by
-  // remapping its pages, with no copy and no zero fill, and each page is
-  // first touched by the thread that hashes into it.
-  std::unique_ptr<std::uint32_t[], Free> values_[kMaxColumns];
-  std::size_t capacity_ = 0;  // values that each block holds
+  std::unique_ptr<Groups> groups_[kMaxColumns];
+  std::vector<std::uint64_t> loads_[kMaxColumns];  // the modulo view's keys per bucket
   double ns_[kMaxColumns] = {};
   Keys batch_;
   std::vector<Spread> spread_;
