@@ -74,16 +74,19 @@ void HugePages(void *p, std::size_t bytes) {
 }
 
 // A value's group is named by its low kGroupBits bits, the bits a table
-// addresses by: a group's values then fall in few buckets, counted in
-// cache, and its other bits index a bitmap small enough to stay in cache,
-// which finds its distinct values.
+// addresses by, so that a group's values fall in few buckets, counted in
+// cache.  Values are put in their groups as they are hashed: 512 groups
+// write to as many cache lines, which stay in a core's first cache (1024
+// took 3 times as long, Zen 5).  At the end a group, in cache, is sorted
+// into subgroups by its next kSubBits bits; a subgroup's other bits index
+// a map of bytes small enough for the first cache too, which finds its
+// distinct values.
 constexpr int kGroupBits = 9;
 constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
-constexpr std::size_t kMarkWords = (std::size_t{1} << (32 - kGroupBits)) / 64;
-
-// Hashed a piece at a time: the piece's values are put in their groups
-// while they are in cache.
-constexpr std::size_t kPiece = 4096;
+constexpr int kSubBits = 8;
+constexpr std::size_t kSubs = std::size_t{1} << kSubBits;
+constexpr int kSeenShift = kGroupBits + kSubBits;  // the bits past those
+constexpr std::size_t kSeen = std::size_t{1} << (32 - kSeenShift);
 
 // The processor time the calling thread has used.
 double ThreadNs() {
@@ -161,12 +164,14 @@ double ExpectedExcess(std::uint64_t n, double p, std::uint32_t fill) {
   return sum;
 }
 
-// A column's bucket loads, counted as buckets by load in memory taken
-// before the columns run, so that no thread throws.
+// A column's working memory at the end, taken before the columns run so
+// that no thread throws, and its bucket loads, counted as buckets by load.
 class Tally {
  public:
-  // For keys keys; local: the room that a group's loads are counted in.
-  Tally(std::uint64_t keys, std::size_t local) : local(local, 0), dense_(kDense, 0) {
+  // For keys keys; local: the room that a group's loads are counted in;
+  // group: the most values a group holds.
+  Tally(std::uint64_t keys, std::size_t local, std::size_t group)
+      : local(local, 0), room(group), seen(kSeen, 0), dense_(kDense, 0) {
     big_.reserve(static_cast<std::size_t>(keys / kDense + 1));
   }
 
@@ -192,6 +197,8 @@ class Tally {
   }
 
   std::vector<std::uint64_t> local;  // keys per bucket of a group, or of a small table
+  std::vector<std::uint32_t> room;   // a group's values by subgroup
+  std::vector<std::uint8_t> seen;    // a subgroup's values, while it is counted
 
  private:
   static constexpr std::size_t kDense = 1024;
@@ -284,10 +291,18 @@ class Stats::Groups {
   }
 
   void Put(std::uint32_t h) {
-    std::uint32_t *&at = at_[h & (kGroups - 1)];
+    const std::size_t g = h & (kGroups - 1);
+    std::uint32_t *&at = at_[g];
     // At a chunk's end, or before the group's first (nullptr): a new one.
-    if ((reinterpret_cast<std::uintptr_t>(at) & (kChunk - 1)) == 0) at = Chain(at);
+    if ((reinterpret_cast<std::uintptr_t>(at) & (kChunk - 1)) == 0) at = Chain(g);
     *at++ = h;
+  }
+
+  std::size_t Size(std::size_t g) const {
+    const std::uint32_t *at = at_[g];
+    return at == nullptr
+               ? 0
+               : (chunks_[g] - 1) * kHeld + static_cast<std::size_t>(at - Values(Start(at)));
   }
 
   // each(values, count) on each chunk of group g, the last first.
@@ -297,10 +312,12 @@ class Stats::Groups {
     if (at == nullptr) return;
     const char *chunk = Start(at);
     for (auto n = static_cast<std::size_t>(at - Values(chunk)); chunk != nullptr; n = kHeld) {
-      // The next chunk's first line on its way while this one is read.
+      // The next chunk on its way while this one is read: where it is
+      // cannot be guessed from the reads before.
       const char *next = nullptr;
       std::memcpy(&next, chunk, sizeof next);
-      if (next != nullptr) __builtin_prefetch(next);
+      if (next != nullptr)
+        for (std::size_t line = 0; line < kChunk; line += 64) __builtin_prefetch(next + line);
       each(Values(chunk), n);
       chunk = next;
     }
@@ -320,9 +337,10 @@ class Stats::Groups {
     return reinterpret_cast<const std::uint32_t *>(chunk + sizeof(char *));
   }
 
-  // A new chunk after the one that at ends, if any.
-  std::uint32_t *Chain(const std::uint32_t *at) {
-    const char *last = at == nullptr ? nullptr : Start(at);
+  // A new chunk for group g, after its last, if any.
+  std::uint32_t *Chain(std::size_t g) {
+    const char *last = at_[g] == nullptr ? nullptr : Start(at_[g]);
+    chunks_[g]++;
     if (next_ == end_) {
       next_ = blocks_.back().get();
       end_ = next_ + spare_;
@@ -335,7 +353,8 @@ class Stats::Groups {
   }
 
   std::uint32_t *at_[kGroups] = {};  // where each group's next value goes
-  char *next_ = nullptr;             // the chunks not yet handed out
+  std::size_t chunks_[kGroups] = {};
+  char *next_ = nullptr;  // the chunks not yet handed out
   char *end_ = nullptr;
   std::size_t spare_ = 0;  // bytes in the last block, if none is handed out yet
   std::size_t taken_ = 0;  // bytes in blocks
@@ -356,8 +375,11 @@ Stats::Stats(std::uint32_t buckets, std::uint32_t fill)
 Stats::~Stats() = default;
 
 bool Stats::Add(const std::vector<std::string_view> &keys) {
+  // The batch's values of each column, read back from cache into their
+  // groups.
   try {
     batch_.Set(keys);
+    for (int c = 0; c < columns_; c++) hashed_[c].resize(keys.size());
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -368,35 +390,31 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
   std::uint64_t bytes = 0;
   for (std::string_view key : keys) bytes += key.size();
   ForEachColumn(columns_, keys.size() >= 4096 || bytes >= (1 << 20), [&](int c) {
+    std::uint32_t *v = hashed_[c].data();
+    // The thread's own processor time, whatever else shares the cores.
+    const double start = ThreadNs();
+    if (c < kNumFunctions) {
+      batch_.Hash(kFunctions[c], v);
+    } else {
+#ifdef HAMHASH_TOOL_XXH32
+      for (std::size_t i = 0; i < keys.size(); i++) v[i] = XXH32(batch_.data[i], batch_.lens[i], 0);
+#endif
+    }
+    ns_[c] += ThreadNs() - start;
     Groups &groups = *groups_[c];
     std::uint64_t *loads = loads_[c].data();
     const std::uint32_t mask = buckets_ - 1;
-    std::uint32_t v[kPiece];
-    for (std::size_t at = 0; at < keys.size(); at += kPiece) {
-      const std::size_t n = std::min(kPiece, keys.size() - at);
-      // The thread's own processor time, whatever else shares the cores.
-      const double start = ThreadNs();
-      if (c < kNumFunctions) {
-        kFunctions[c].many(batch_.data.data() + at, batch_.lens.data() + at, v, n);
-      } else {
-#ifdef HAMHASH_TOOL_XXH32
-        for (std::size_t i = 0; i < n; i++)
-          v[i] = XXH32(batch_.data[at + i], batch_.lens[at + i], 0);
-#endif
+    if (fill_ != 0) {
+      for (std::size_t i = 0; i < keys.size(); i++) groups.Put(v[i]);
+    } else if ((buckets_ & mask) == 0) {
+      for (std::size_t i = 0; i < keys.size(); i++) {
+        groups.Put(v[i]);
+        loads[v[i] & mask]++;
       }
-      ns_[c] += ThreadNs() - start;
-      if (fill_ != 0) {
-        for (std::size_t i = 0; i < n; i++) groups.Put(v[i]);
-      } else if ((buckets_ & mask) == 0) {
-        for (std::size_t i = 0; i < n; i++) {
-          groups.Put(v[i]);
-          loads[v[i] & mask]++;
-        }
-      } else {
-        for (std::size_t i = 0; i < n; i++) {
-          groups.Put(v[i]);
-          loads[v[i] % buckets_]++;
-        }
+    } else {
+      for (std::size_t i = 0; i < keys.size(); i++) {
+        groups.Put(v[i]);
+        loads[v[i] % buckets_]++;
       }
     }
   });
@@ -424,44 +442,46 @@ Report Stats::Finish() {
   const auto local = static_cast<std::size_t>(split        ? (table.high >> kGroupBits) + 1
                                               : fill_ != 0 ? table.buckets
                                                            : 0);
+  std::size_t group = 0;
+  for (int c = 0; c < columns_; c++)
+    for (std::size_t g = 0; g < kGroups; g++) group = std::max(group, groups_[c]->Size(g));
   std::vector<Tally> tallies;
   tallies.reserve(static_cast<std::size_t>(columns_));
-  for (int c = 0; c < columns_; c++) tallies.emplace_back(keys_, local);
-  // A bitmap for each column that runs in a thread, or one for them all.
-  std::vector<std::unique_ptr<std::uint64_t[], Free>> marks;
-  const bool parallel = keys_ >= 4096 && Processors() > 1;
-  for (int c = 0; c < (parallel ? columns_ : 1); c++) {
-    marks.emplace_back(
-        static_cast<std::uint64_t *>(std::calloc(kMarkWords, sizeof(std::uint64_t))));
-    if (marks.back() == nullptr) break;
-  }
-  if (marks.front() == nullptr) throw std::bad_alloc();
-  const bool each_own =
-      marks.back() != nullptr && marks.size() == static_cast<std::size_t>(columns_);
-  ForEachColumn(columns_, each_own, [&](int c) {
+  for (int c = 0; c < columns_; c++) tallies.emplace_back(keys_, local, group);
+  ForEachColumn(columns_, keys_ >= 4096, [&](int c) {
     Spread &s = r.spread[static_cast<std::size_t>(c)];
     Tally &tally = tallies[static_cast<std::size_t>(c)];
-    std::uint64_t *mark = marks[each_own ? static_cast<std::size_t>(c) : 0].get();
     s.reference = c >= kNumFunctions;
     s.name = s.reference ? kReferenceName : kFunctions[c].name;
     const LinearTable t = table;  // in registers, as the stores below cannot change it
     std::uint64_t *const local_loads = tally.local.data();
+    std::uint32_t *const room = tally.room.data();
+    std::uint8_t *const seen = tally.seen.data();
     std::uint64_t distinct = 0;
     for (std::size_t g = 0; g < kGroups; g++) {
-      std::uint64_t held = 0;
+      // Where each subgroup starts, then (once its values are in) ends.
+      std::size_t at[kSubs + 1] = {};
+      const auto sub = [](std::uint32_t h) { return h >> kGroupBits & (kSubs - 1); };
       groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
-        held += count;
-        for (std::size_t i = 0; i < count; i++) {
-          std::uint64_t &word = mark[v[i] >> (kGroupBits + 6)];
-          const std::uint64_t bit = std::uint64_t{1} << (v[i] >> kGroupBits & 63);
-          distinct += (word & bit) == 0;
-          word |= bit;
-          if (split) local_loads[static_cast<std::size_t>(t.Bucket(v[i]) >> kGroupBits)]++;
+        for (std::size_t i = 0; i < count; i++) at[sub(v[i]) + 1]++;
+      });
+      for (std::size_t i = 0; i < kSubs; i++) at[i + 1] += at[i];
+      const std::size_t held = at[kSubs];
+      groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
+        for (std::size_t i = 0; i < count; i++) room[at[sub(v[i])]++] = v[i];
+      });
+      for (std::size_t i = 0, from = 0; i < kSubs; from = at[i++]) {
+        // Each value marked, then each mark taken once: no update waits
+        // for the one before, as a bit's would for its word.
+        for (std::size_t k = from; k < at[i]; k++) {
+          seen[room[k] >> kSeenShift] = 1;
+          if (split) local_loads[static_cast<std::size_t>(t.Bucket(room[k]) >> kGroupBits)]++;
         }
-      });
-      groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
-        for (std::size_t i = 0; i < count; i++) mark[v[i] >> (kGroupBits + 6)] = 0;
-      });
+        for (std::size_t k = from; k < at[i]; k++) {
+          distinct += seen[room[k] >> kSeenShift];
+          seen[room[k] >> kSeenShift] = 0;
+        }
+      }
       if (split) {
         // The group's buckets: those of its low bits that the table has.
         for (std::size_t j = 0; j < local; j++) {

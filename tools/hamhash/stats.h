@@ -26,7 +26,7 @@ struct LinearTable {
     // Past the table, h & low: h & high without its top bit.  No branch,
     // which would guess wrong as often as the values fall there.
     const std::uint64_t b = h & high;
-    return b - (b >= buckets ? low + 1 : 0);
+    return b - ((low + 1) & (0 - static_cast<std::uint64_t>(b >= buckets)));
   }
 
   // Under uniform values, this many buckets (those below the split point
@@ -106,7 +106,8 @@ class Stats {
   int columns_;  // the four, and the reference with a fill
   std::uint64_t keys_ = 0;
   std::unique_ptr<Groups> groups_[kMaxColumns];
-  std::vector<std::uint64_t> loads_[kMaxColumns];  // the modulo view's keys per bucket
+  std::vector<std::uint64_t> loads_[kMaxColumns];   // the modulo view's keys per bucket
+  std::vector<std::uint32_t> hashed_[kMaxColumns];  // a batch's values
   double ns_[kMaxColumns] = {};
   Keys batch_;
   std::vector<Spread> spread_;
