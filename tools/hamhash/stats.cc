@@ -463,7 +463,12 @@ Report Stats::Finish() {
       std::size_t at[kSubs + 1] = {};
       const auto sub = [](std::uint32_t h) { return h >> kGroupBits & (kSubs - 1); };
       groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
-        for (std::size_t i = 0; i < count; i++) at[sub(v[i]) + 1]++;
+        for (std::size_t i = 0; i < count; i++) {
+          at[sub(v[i]) + 1]++;
+          // Here, where values of one bucket seldom come together, so
+          // that a count seldom waits for the last.
+          if (split) local_loads[static_cast<std::size_t>(t.Bucket(v[i]) >> kGroupBits)]++;
+        }
       });
       for (std::size_t i = 0; i < kSubs; i++) at[i + 1] += at[i];
       const std::size_t held = at[kSubs];
@@ -473,10 +478,7 @@ Report Stats::Finish() {
       for (std::size_t i = 0, from = 0; i < kSubs; from = at[i++]) {
         // Each value marked, then each mark taken once: no update waits
         // for the one before, as a bit's would for its word.
-        for (std::size_t k = from; k < at[i]; k++) {
-          seen[room[k] >> kSeenShift] = 1;
-          if (split) local_loads[static_cast<std::size_t>(t.Bucket(room[k]) >> kGroupBits)]++;
-        }
+        for (std::size_t k = from; k < at[i]; k++) seen[room[k] >> kSeenShift] = 1;
         for (std::size_t k = from; k < at[i]; k++) {
           distinct += seen[room[k] >> kSeenShift];
           seen[room[k] >> kSeenShift] = 0;
