@@ -267,12 +267,17 @@ class Stats::Groups {
   bool Reserve(std::size_t n) {
     const std::size_t need = (n / kHeld + 1 + kGroups) * kChunk;
     if (static_cast<std::size_t>(end_ - next_) + spare_ >= need) return true;
-    // Each block as large as those before it together, from a huge page
-    // to 64 MiB: few are taken, and little of the last is left unused.
-    std::size_t bytes = std::max(need, std::min(std::max(taken_, kHuge), kHuge << 5));
-    bytes = (bytes + kHuge - 1) & ~(kHuge - 1);
+    // Each block half as large as those before it together, in huge
+    // pages, up to 64 MiB, so that few are taken; or where that is too
+    // much (ulimit -v), just enough.
+    const std::size_t grown = std::max(need, std::min(std::max(taken_ / 2, kHuge), kHuge << 5));
+    std::size_t bytes = (grown + kHuge - 1) & ~(kHuge - 1);
     void *p = nullptr;
-    if (bytes < need || posix_memalign(&p, kHuge, bytes) != 0) return false;
+    if (bytes < need) return false;
+    if (posix_memalign(&p, kChunk, bytes) != 0) {
+      bytes = need;
+      if (posix_memalign(&p, kChunk, bytes) != 0) return false;
+    }
     HugePages(p, bytes);
     if (spare_ != 0) {  // unused: replaced by the larger one
       taken_ -= spare_;
