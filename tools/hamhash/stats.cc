@@ -407,21 +407,7 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
     }
     ns_[c] += ThreadNs() - start;
     Groups &groups = *groups_[c];
-    std::uint64_t *loads = loads_[c].data();
-    const std::uint32_t mask = buckets_ - 1;
-    if (fill_ != 0) {
-      for (std::size_t i = 0; i < keys.size(); i++) groups.Put(v[i]);
-    } else if ((buckets_ & mask) == 0) {
-      for (std::size_t i = 0; i < keys.size(); i++) {
-        groups.Put(v[i]);
-        loads[v[i] & mask]++;
-      }
-    } else {
-      for (std::size_t i = 0; i < keys.size(); i++) {
-        groups.Put(v[i]);
-        loads[v[i] % buckets_]++;
-      }
-    }
+    for (std::size_t i = 0; i < keys.size(); i++) groups.Put(v[i]);
   });
   keys_ += keys.size();
   return true;
@@ -447,6 +433,14 @@ Report Stats::Finish() {
   const auto local = static_cast<std::size_t>(split        ? (table.high >> kGroupBits) + 1
                                               : fill_ != 0 ? table.buckets
                                                            : 0);
+  // The modulo view's loads: by the subgroups' counts where a power of
+  // two of buckets is addressed by a group's and a subgroup's bits alone,
+  // else value by value.
+  const std::uint32_t mask = buckets_ - 1;
+  enum { kNone, kBySub, kEach };
+  const int modulo = fill_ != 0                                              ? kNone
+                     : (buckets_ & mask) == 0 && buckets_ <= kGroups * kSubs ? kBySub
+                                                                             : kEach;
   std::size_t group = 0;
   for (int c = 0; c < columns_; c++)
     for (std::size_t g = 0; g < kGroups; g++) group = std::max(group, groups_[c]->Size(g));
@@ -462,6 +456,7 @@ Report Stats::Finish() {
     std::uint64_t *const local_loads = tally.local.data();
     std::uint32_t *const room = tally.room.data();
     std::uint8_t *const seen = tally.seen.data();
+    std::uint64_t *const loads = loads_[c].data();
     std::uint64_t distinct = 0;
     for (std::size_t g = 0; g < kGroups; g++) {
       // Where each subgroup starts, then (once its values are in) ends.
@@ -473,8 +468,11 @@ Report Stats::Finish() {
           // Here, where values of one bucket seldom come together, so
           // that a count seldom waits for the last.
           if (split) local_loads[static_cast<std::size_t>(t.Bucket(v[i]) >> kGroupBits)]++;
+          if (modulo == kEach) loads[v[i] % buckets_]++;
         }
       });
+      if (modulo == kBySub)
+        for (std::size_t i = 0; i < kSubs; i++) loads[(g | i << kGroupBits) & mask] += at[i + 1];
       for (std::size_t i = 0; i < kSubs; i++) at[i + 1] += at[i];
       const std::size_t held = at[kSubs];
       groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
