@@ -687,6 +687,47 @@ class Hostile(Case):
                 self.assertRegex(r.stderr, rb"^hamhash: [^\n]*: line 1: too long to hold in memory\n$")
 
     @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_any_limit_on_memory_ends_in_a_message(self):
+        # From the least address space the command loads in (below it the
+        # loader fails, status 127), where not even an exception can be
+        # allocated, to where threads start: a message and status 1 (or the
+        # whole output and 0), never a signal, and no line that is false.
+        content = bytes(range(256)) * 1200  # over a piece: read ahead
+        big = self.file("big", content)
+        keys = self.file("keys", b"".join(b"user:%d\n" % i for i in range(5000)))
+        sums = self.file("sums", line(content, big).encode())
+        plot = os.path.join(self.dir.name, "p.svg")
+        key_lines = {line(b"user:%d" % i, "user:%d" % i) for i in range(5000)}
+        modes = [([big], {line(content, big)}), (["-f", "5", big], {line(content, big, [func5])}),
+                 (["-l", keys], key_lines), (["-c", sums], {"%s: OK\n" % big}),
+                 (["stats", "--json", keys], None),
+                 (["stats", "--fill", "8", "--plot", plot, "--json", keys], None)]
+        limited = lambda kib, args: subprocess.run(["prlimit", "--as=%d" % (kib << 10)] + HAMHASH +
+                                                   args, capture_output=True, timeout=60)
+        low, high = 1 << 10, 200 << 10  # KiB: the loader fails at low, not at high
+        if limited(high, ["--version"]).returncode != 0:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        while high - low > 4:
+            mid = (low + high) // 2
+            low, high = (low, mid) if limited(mid, ["--version"]).returncode == 0 else (mid, high)
+        steps = list(range(high, high + 512, 8)) + list(range(high + 512, high + (24 << 10), 1024))
+        for kib in steps:
+            for args, lines in modes:
+                r = limited(kib, args)
+                with self.subTest(kib=kib, args=args):
+                    self.assertIn(r.returncode, (0, 1), r.stderr)
+                    if r.returncode == 1:
+                        self.assertRegex(r.stderr, rb"^hamhash: ", r.stderr)
+                    if lines is None:
+                        if r.returncode == 0:
+                            self.assertEqual(json.loads(r.stdout)["keys"], 5000)
+                    elif r.returncode == 0:
+                        self.assertEqual(set(r.stdout.decode().splitlines(True)), lines)
+                    else:
+                        self.assertLessEqual(set(r.stdout.decode().splitlines(True)) - lines,
+                                             {"%s: FAILED open or read\n" % big})
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
     def test_whole_files_in_as_little_memory_as_lines(self):
         # Where the lines of a file can be read, so can its whole content:
         # one piece at a time when there is no room for pieces read ahead.

@@ -431,9 +431,26 @@ int Main(int argc, char **argv) {
   return hamhash_cli::FlushOutput() ? status : 1;
 }
 
+// operator new's last resort.  Where a large block failed, std::bad_alloc
+// is thrown as usual and caught where it can be; but where memory is used
+// up to the last few bytes, the exception itself cannot be allocated and
+// throwing it would abort: the command then ends here, as coreutils' do.
+void OutOfMemory() {
+  // Freed, a block larger than malloc caches by size is free for any size.
+  void *room = std::malloc(4096);
+  if (room == nullptr) {
+    static constexpr char kMsg[] = "hamhash: memory exhausted\n";
+    static_cast<void>(write(STDERR_FILENO, kMsg, sizeof kMsg - 1));
+    _exit(1);
+  }
+  std::free(room);
+  throw std::bad_alloc();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::set_new_handler(OutOfMemory);
   hamhash_cli::ReserveStandardDescriptors();
 #ifdef M_ARENA_MAX
   // One malloc arena for every thread: glibc's arena for each new thread

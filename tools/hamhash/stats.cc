@@ -154,8 +154,12 @@ unsigned Processors() {
 template <typename Body>
 void ForEachColumn(int count, bool parallel, const Body &body) {
   static const bool alone = Processors() <= 1;
+  // Room for every column taken first: an allocation that threw once a
+  // thread had started would abort the command.
   std::vector<std::thread> threads;
   std::vector<int> here = {0};
+  threads.reserve(static_cast<std::size_t>(count));
+  here.reserve(static_cast<std::size_t>(count));
   for (int c = 1; c < count; c++) {
     if (parallel && !alone) {
       try {
