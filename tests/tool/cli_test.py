@@ -1031,6 +1031,39 @@ class Fill(Case):
         self.assertIn(b"cannot write the plot: File too large", r.stderr)
         self.assertEqual(os.listdir(self.dir.name), [])
 
+    @unittest.skipIf(EMULATED, "the emulator would be traced")
+    def test_plot_interrupted_leaves_no_temporary(self):
+        # The plot's fsync held for a second by strace, and the signal sent
+        # while its temporary is there: the temporary goes, and the command
+        # ends by the signal.
+        hold = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=fsync",
+                "-e", "inject=fsync:delay_enter=1000000"]
+        try:
+            traced = subprocess.run(hold[:5] + ["true"], capture_output=True).returncode == 0
+        except FileNotFoundError:
+            traced = False
+        if not traced:
+            self.skipTest("strace cannot run here (not installed, or no ptrace)")
+        runs = []
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            where = os.path.join(self.dir.name, sig.name)
+            os.mkdir(where)
+            p = subprocess.Popen(hold + HAMHASH + ["stats", "--fill", "2", "--plot",
+                                                   os.path.join(where, "p.svg")],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+            p.stdin.write(b"k\n" * 100)
+            p.stdin.close()
+            runs.append((sig, where, p))
+        for sig, where, p in runs:
+            deadline = time.monotonic() + 20
+            while not os.listdir(where) and time.monotonic() < deadline:
+                time.sleep(0.001)
+            with open("/proc/%d/task/%d/children" % (p.pid, p.pid)) as f:
+                os.kill(int(f.read().split()[0]), sig)
+        for sig, where, p in runs:
+            with self.subTest(sig=sig.name):
+                self.assertEqual((p.wait(), os.listdir(where)), (-sig, []))
+
     def umask(self):
         mask = os.umask(0)
         os.umask(mask)
