@@ -1141,6 +1141,14 @@ class Fill(Case):
                 self.assertIn(b"3 keys", r.stdout)  # the figures still come
                 with open(path, "rb") as f, open(old, "rb") as g:
                     self.assertEqual((f.read(), g.read()), (keys, b"<svg/>"))
+        # Nor standard output's: the figures would go to a file with no name.
+        with open(old, "ab") as f:
+            r = subprocess.run(HAMHASH + ["stats", "--fill", "2", "--plot", old, path], stdout=f,
+                               stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"cannot write the plot: it is standard output", r.stderr)
+        with open(old, "rb") as f:
+            self.assertTrue(f.read().startswith(b"<svg/>3 keys"))
 
 
 class Messages(Case):
