@@ -673,9 +673,11 @@ std::string FormatSvg(const Report &r) {
 
 namespace {
 
-// The signals that end the command, and the temporary file they then
-// remove: the plot's, while it is written.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// The signals whose default action ends the command, as sort(1) lists
+// them, and the temporary file they then remove: the plot's, while it is
+// written.
+constexpr int kEndingSignals[] = {SIGALRM, SIGHUP,  SIGINT,    SIGPIPE, SIGPROF,
+                                  SIGQUIT, SIGTERM, SIGVTALRM, SIGXCPU};
 std::atomic<const char *> temporary{nullptr};
 
 // Removes the temporary, then ends the command by sig as its default
@@ -706,8 +708,8 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string *e
   std::string temp =
       (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + ".hamhash.XXXXXX";
   // The ending signals remove the temporary while it exists; they wait
-  // while it is made and renamed, so that it is the one removed.  Those
-  // ignored (nohup) stay ignored.
+  // while it is made and renamed, so that it is the one removed.  Only
+  // those left to their default action: one ignored (nohup) stays so.
   sigset_t ending, old_mask;
   sigemptyset(&ending);
   for (int sig : kEndingSignals) sigaddset(&ending, sig);
@@ -717,7 +719,7 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string *e
   remove.sa_handler = RemoveTemporary;
   for (std::size_t i = 0; i < std::size(kEndingSignals); i++) {
     sigaction(kEndingSignals[i], nullptr, &handlers[i]);
-    if (handlers[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &remove, nullptr);
+    if (handlers[i].sa_handler == SIG_DFL) sigaction(kEndingSignals[i], &remove, nullptr);
   }
   const int fd = mkstemp(temp.data());
   if (fd >= 0) temporary = temp.c_str();
