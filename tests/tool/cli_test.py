@@ -704,15 +704,18 @@ class Hostile(Case):
                  (["stats", "--fill", "8", "--plot", plot, "--json", keys], None)]
         limited = lambda kib, args: subprocess.run(["prlimit", "--as=%d" % (kib << 10)] + HAMHASH +
                                                    args, capture_output=True, timeout=60)
-        low, high = 1 << 10, 200 << 10  # KiB: the loader fails at low, not at high
-        if limited(high, ["--version"]).returncode != 0:
+        if limited(200 << 10, ["--version"]).returncode != 0:
             self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
-        while high - low > 4:
-            mid = (low + high) // 2
-            low, high = (low, mid) if limited(mid, ["--version"]).returncode == 0 else (mid, high)
-        steps = list(range(high, high + 512, 8)) + list(range(high + 512, high + (24 << 10), 1024))
-        for kib in steps:
-            for args, lines in modes:
+        for args, lines in modes:
+            # Where it loads with these arguments (their room counts): below,
+            # the loader fails (127), or the kernel at exec (SIGSEGV).
+            low, high = 1 << 10, 200 << 10  # KiB
+            while high - low > 4:
+                mid = (low + high) // 2
+                loads = limited(mid, args).returncode not in (127, -signal.SIGSEGV)
+                low, high = (low, mid) if loads else (mid, high)
+            steps = list(range(high, high + 512, 8)) + list(range(high + 512, high + 24576, 1024))
+            for kib in steps:
                 r = limited(kib, args)
                 with self.subTest(kib=kib, args=args):
                     self.assertIn(r.returncode, (0, 1), r.stderr)
