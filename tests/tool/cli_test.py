@@ -1051,9 +1051,12 @@ class Fill(Case):
         for sig in (signal.SIGINT, signal.SIGTERM):
             where = os.path.join(self.dir.name, sig.name)
             os.mkdir(where)
+            # The default action, whatever the runner left: a background
+            # shell ignores SIGINT.
             p = subprocess.Popen(hold + HAMHASH + ["stats", "--fill", "2", "--plot",
                                                    os.path.join(where, "p.svg")],
-                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 preexec_fn=lambda sig=sig: signal.signal(sig, signal.SIG_DFL))
             p.stdin.write(b"k\n" * 100)
             p.stdin.close()
             runs.append((sig, where, p))
