@@ -442,7 +442,8 @@ int Main(int argc, char **argv) {
 // throwing it would abort: the command then ends here, as coreutils' do.
 void OutOfMemory() {
   // Freed, a block larger than malloc caches by size is free for any size.
-  void *room = std::malloc(4096);
+  // Volatile: a malloc freed unused may be dropped otherwise (clang does).
+  void *volatile room = std::malloc(4096);
   if (room == nullptr) {
     static constexpr char kMsg[] = "hamhash: memory exhausted\n";
     static_cast<void>(write(STDERR_FILENO, kMsg, sizeof kMsg - 1));
