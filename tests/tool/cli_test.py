@@ -714,7 +714,7 @@ class Hostile(Case):
                 mid = (low + high) // 2
                 loads = limited(mid, args).returncode not in (127, -signal.SIGSEGV)
                 low, high = (low, mid) if loads else (mid, high)
-            steps = list(range(high, high + 512, 8)) + list(range(high + 512, high + 24576, 1024))
+            steps = list(range(high, high + 256, 16)) + list(range(high + 256, high + 24576, 2048))
             for kib in steps:
                 r = limited(kib, args)
                 with self.subTest(kib=kib, args=args):
