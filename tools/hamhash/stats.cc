@@ -765,8 +765,8 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string *e
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   if (failed == 0) check(rename(temp.c_str(), path.c_str()) == 0);
   if (failed != 0) {
+    unlink(temp.c_str());  // first: the message's memory may be the last there is
     *error = std::strerror(failed);
-    unlink(temp.c_str());
   }
   end();
   return failed == 0;
