@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <map>
 #include <numeric>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,57 +82,78 @@ TEST(LinearTable, IdealAtItsEdges) {
   EXPECT_NEAR(std::accumulate(by_load.begin(), by_load.end(), 0.0), 334, 1e-9);
 }
 
+struct View {
+  std::uint32_t buckets, fill;
+};
+
+// The first n keys added a batch at a time (batches growing from one key
+// when batch is 0), and each function's distinct values and buckets by
+// load checked against a sort and a plain count.
+void ExpectAsAPlainCount(const std::vector<std::string> &keys, std::size_t n, View view,
+                         std::size_t batch) {
+  hamhash_cli::Stats stats(view.buckets, view.fill);
+  for (std::size_t at = 0, step = batch == 0 ? 1 : batch; at < n;
+       at += step, step = batch == 0 ? step * 3 + 1 : batch) {
+    const std::vector<std::string_view> part(
+        keys.begin() + static_cast<long>(at),
+        keys.begin() + static_cast<long>(std::min(n, at + step)));
+    ASSERT_TRUE(stats.Add(part));
+  }
+  const hamhash_cli::Report r = stats.Finish();
+  const LinearTable table(n, view.fill == 0 ? 1 : view.fill);
+  ASSERT_EQ(r.buckets, view.fill == 0 ? view.buckets : table.buckets);
+  for (int f = 0; f < hamhash_cli::kNumFunctions; f++) {
+    std::vector<std::uint32_t> values(n);
+    std::vector<std::uint64_t> loads(r.buckets, 0);
+    for (std::size_t i = 0; i < n; i++) {
+      const std::uint32_t h = hamhash_cli::Hash(hamhash_cli::kFunctions[f], keys[i]);
+      values[i] = h;
+      loads[view.fill == 0 ? h % view.buckets : table.Bucket(h)]++;
+    }
+    std::sort(values.begin(), values.end());
+    const auto distinct =
+        static_cast<std::uint64_t>(std::unique(values.begin(), values.end()) - values.begin());
+    std::map<std::uint64_t, std::uint64_t> buckets;  // by load
+    for (std::uint64_t load : loads) buckets[load]++;
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> by_load(buckets.begin(),
+                                                                       buckets.end());
+    const hamhash_cli::Spread &s = r.spread[static_cast<std::size_t>(f)];
+    ASSERT_EQ(s.distinct, distinct) << s.name << ", " << n << " keys";
+    ASSERT_EQ(s.by_load, by_load) << s.name << ", " << n << " keys";
+  }
+  for (const hamhash_cli::Spread &s : r.spread) {
+    EXPECT_LE(s.distinct, n);
+    std::uint64_t buckets = 0, held = 0;
+    for (auto [load, count] : s.by_load) {
+      buckets += count;
+      held += load * count;
+    }
+    EXPECT_EQ(buckets, r.buckets);
+    EXPECT_EQ(held, n);
+  }
+}
+
 // Keys with repeats (equal values), in batches of several sizes, on both
-// views: each function's distinct values and each bucket's load as a set
-// and a plain count give them.  The columns share their working memory, so
-// one that left it unclean would miscount those after it.
+// views.  One key 1500 times fills a group's chunks many times over and a
+// bucket past the loads counted one by one.  The columns share their
+// working memory, so one that left it unclean would miscount those after
+// it.
 TEST(Stats, DistinctAndLoadsAsAPlainCount) {
   std::vector<std::string> keys;
   for (int i = 0; i < 30000; i++) keys.push_back("user:" + std::to_string(i % 23000));
   for (int i = 0; i < 3000; i++) keys.push_back(std::string(static_cast<std::size_t>(i % 40), 'x'));
-  struct View {
-    std::uint32_t buckets, fill;
-  };
-  for (View view : {View{1024, 0}, View{1000, 0}, View{2, 0}, View{1, 8}, View{1, 64}}) {
-    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, keys.size()}) {
-      hamhash_cli::Stats stats(view.buckets, view.fill);
-      for (std::size_t at = 0, step = 1; at < n; at += step, step = step * 3 + 1) {
-        const std::vector<std::string_view> batch(
-            keys.begin() + static_cast<long>(at),
-            keys.begin() + static_cast<long>(std::min(n, at + step)));
-        ASSERT_TRUE(stats.Add(batch));
-      }
-      const hamhash_cli::Report r = stats.Finish();
-      const LinearTable table(n, view.fill == 0 ? 1 : view.fill);
-      ASSERT_EQ(r.buckets, view.fill == 0 ? view.buckets : table.buckets);
-      for (int f = 0; f < hamhash_cli::kNumFunctions; f++) {
-        std::set<std::uint32_t> distinct;
-        std::vector<std::uint64_t> loads(r.buckets, 0);
-        for (std::size_t i = 0; i < n; i++) {
-          const std::uint32_t h = hamhash_cli::Hash(hamhash_cli::kFunctions[f], keys[i]);
-          distinct.insert(h);
-          loads[view.fill == 0 ? h % view.buckets : table.Bucket(h)]++;
-        }
-        std::map<std::uint64_t, std::uint64_t> buckets;  // by load
-        for (std::uint64_t load : loads) buckets[load]++;
-        const std::vector<std::pair<std::uint64_t, std::uint64_t>> by_load(buckets.begin(),
-                                                                           buckets.end());
-        const hamhash_cli::Spread &s = r.spread[static_cast<std::size_t>(f)];
-        ASSERT_EQ(s.distinct, distinct.size()) << s.name << ", " << n << " keys";
-        ASSERT_EQ(s.by_load, by_load) << s.name << ", " << n << " keys";
-      }
-      for (const hamhash_cli::Spread &s : r.spread) {
-        EXPECT_LE(s.distinct, n);
-        std::uint64_t buckets = 0, keys = 0;
-        for (auto [load, count] : s.by_load) {
-          buckets += count;
-          keys += load * count;
-        }
-        EXPECT_EQ(buckets, r.buckets);
-        EXPECT_EQ(keys, n);
-      }
-    }
-  }
+  keys.insert(keys.end(), 1500, "same");
+  for (View view : {View{1024, 0}, View{1000, 0}, View{2, 0}, View{1, 8}, View{1, 64}})
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, keys.size()})
+      ExpectAsAPlainCount(keys, n, view, 0);
+}
+
+// Enough keys, in the reader's batches, for the groups to take several
+// blocks of memory: the chunks of each are found again.
+TEST(Stats, ManyKeysAsAPlainCount) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 700000; i++) keys.push_back("k" + std::to_string(i));
+  for (View view : {View{1024, 0}, View{1, 8}}) ExpectAsAPlainCount(keys, keys.size(), view, 65536);
 }
 
 }  // namespace
