@@ -174,10 +174,8 @@ double ExpectedExcess(std::uint64_t n, double p, std::uint32_t fill) {
 // that no thread throws, and its bucket loads, counted as buckets by load.
 class Tally {
  public:
-  // For keys keys; local: the room that a group's loads are counted in;
-  // group: the most values a group holds.
-  Tally(std::uint64_t keys, std::size_t local, std::size_t group)
-      : local(local, 0), room(group), seen(kSeen, 0), dense_(kDense, 0) {
+  // For keys keys; local: the room that a group's loads are counted in.
+  Tally(std::uint64_t keys, std::size_t local) : local(local, 0), dense_(kDense, 0) {
     big_.reserve(static_cast<std::size_t>(keys / kDense + 1));
   }
 
@@ -203,8 +201,6 @@ class Tally {
   }
 
   std::vector<std::uint64_t> local;  // keys per bucket of a group, or of a small table
-  std::vector<std::uint32_t> room;   // a group's values by subgroup
-  std::vector<std::uint8_t> seen;    // a subgroup's values, while it is counted
 
  private:
   static constexpr std::size_t kDense = 1024;
@@ -452,16 +448,23 @@ Report Stats::Finish() {
     for (std::size_t g = 0; g < kGroups; g++) group = std::max(group, groups_[c]->Size(g));
   std::vector<Tally> tallies;
   tallies.reserve(static_cast<std::size_t>(columns_));
-  for (int c = 0; c < columns_; c++) tallies.emplace_back(keys_, local, group);
-  ForEachColumn(columns_, keys_ >= 4096, [&](int c) {
+  for (int c = 0; c < columns_; c++) tallies.emplace_back(keys_, local);
+  // A group's values by subgroup, and a subgroup's values while it is
+  // counted: for each column where they run in threads, else one for all.
+  const bool parallel = keys_ >= 4096 && Processors() > 1;
+  const auto scratch = static_cast<std::size_t>(parallel ? columns_ : 1);
+  std::vector<std::vector<std::uint32_t>> rooms(scratch, std::vector<std::uint32_t>(group));
+  std::vector<std::vector<std::uint8_t>> maps(scratch, std::vector<std::uint8_t>(kSeen, 0));
+  ForEachColumn(columns_, parallel, [&](int c) {
     Spread &s = r.spread[static_cast<std::size_t>(c)];
     Tally &tally = tallies[static_cast<std::size_t>(c)];
     s.reference = c >= kNumFunctions;
     s.name = s.reference ? kReferenceName : kFunctions[c].name;
     const LinearTable t = table;  // in registers, as the stores below cannot change it
     std::uint64_t *const local_loads = tally.local.data();
-    std::uint32_t *const room = tally.room.data();
-    std::uint8_t *const seen = tally.seen.data();
+    const std::size_t own = parallel ? static_cast<std::size_t>(c) : 0;
+    std::uint32_t *const room = rooms[own].data();
+    std::uint8_t *const seen = maps[own].data();
     std::uint64_t *const loads = loads_[c].data();
     std::uint64_t distinct = 0;
     for (std::size_t g = 0; g < kGroups; g++) {

@@ -94,7 +94,7 @@ class Stats {
 
   std::uint64_t keys() const { return keys_; }
 
-  // The figures; std::bad_alloc when a fill's table has no memory.
+  // The figures; std::bad_alloc when there is no memory to count them.
   Report Finish();
 
  private:
