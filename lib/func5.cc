@@ -63,4 +63,9 @@ const Kernel &kernel() {
   return *k;
 }
 
+u_int32_t longer(u_int32_t h, const u_int8_t *k, size_t len) {
+  const Kernel &use = kernel();
+  return len < use.from ? hamhash_rec::steps5(h, k, len) : use.fn(h, k, len);
+}
+
 }  // namespace hamhash_func5

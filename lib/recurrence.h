@@ -19,6 +19,14 @@
 
 #include "hamhash.h"
 
+// For the fast calls' short path, which clang left out of line (one more
+// jump a key).
+#if defined(__GNUC__)
+#define HAMHASH_REC_INLINE __attribute__((always_inline))
+#else
+#define HAMHASH_REC_INLINE
+#endif
+
 namespace hamhash_rec {
 
 constexpr u_int32_t kMul2 = 0x63c63cd9U;
@@ -83,9 +91,12 @@ struct Affine {
   // loop, and on a fixed length no branch to miss.  Shorter keys, and the
   // other multipliers (a multiply a byte there, which lost to pairs() on
   // every short set), take pairs().
-  static u_int32_t short_key(const u_int8_t *k, size_t len) {
-    if (!kNarrow || len < 8) {
+  HAMHASH_REC_INLINE static u_int32_t short_key(const u_int8_t *k, size_t len) {
+    if (len < 4) {
       return pairs(k, len);
+    }
+    if (!kNarrow || len < 8) {
+      return pairs(k, len - 4) * kM4 + last4(k + len - 4);
     }
     if (len == 8) {
       return dot8(le64(k));
@@ -117,10 +128,17 @@ struct Affine {
 
  private:
   static constexpr u_int32_t kM2 = m * m;
+  static constexpr u_int32_t kM3 = kM2 * m;
   static constexpr u_int32_t kM4 = kM2 * kM2;
   static constexpr u_int32_t kM8 = kM4 * kM4;
   static constexpr bool kNarrow =
       a == 0 && 255U * (m + 1ULL) < 0x10000U && 255U * (m + 1ULL) * (m * 1ULL * m + 1ULL) < 0x100000000ULL;
+
+  // Four bytes times m^3 .. m^0, each multiply apart: after the loads,
+  // one multiply and two adds wait, where steps wait for three.
+  static u_int32_t last4(const u_int8_t *k) {
+    return (k[0] * kM3 + k[1] * kM2) + (k[2] * m + k[3] + a * (kM3 + kM2 + m + 1));
+  }
 
   // Bytes 0 to 7 of x (byte j at bits 8j) times m^7 .. m^0: pairs in 16-bit
   // lanes, then pairs of pairs in 32-bit lanes.
