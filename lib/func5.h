@@ -62,7 +62,8 @@ namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
 // Short pieces, and paths without a kernel, keep the chain.
 inline u_int32_t update(u_int32_t h, const void *data, size_t len) {
   const auto *k = static_cast<const u_int8_t *>(data);
-  return len < kChainBelow ? hamhash_rec::steps5(h, k, len) : longer(h, k, len);
+  // One test: the empty piece wraps to longer(), which gives h.
+  return len - 1 < kChainBelow - 1 ? hamhash_rec::steps5(h, k, len) : longer(h, k, len);
 }
 
 }  // namespace

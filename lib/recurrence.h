@@ -84,19 +84,31 @@ struct Affine {
     }
     return h;
   }
-  // From h = 0, a key of fewer than 16 bytes.  Where two bytes c0 * m + c1
-  // fit 16 bits and two such pairs p0 * m^2 + p1 32 (func4), a key of 8 to
-  // 15 bytes is one or two 8-byte loads inside it, the first shifted to drop
-  // what the second repeats, each byte times its power of m in lanes: no
-  // loop, and on a fixed length no branch to miss.  Shorter keys, and the
-  // other multipliers (a multiply a byte there, which lost to pairs() on
-  // every short set), take pairs().
+  // From h = 0, a key of fewer than 16 bytes.  From 4 bytes on, its last
+  // four are four multiplies apart (last4()) and the bytes before them
+  // pairs(), times m^4: on a 4-byte key one multiply and the adds wait
+  // after the loads.  Where two bytes c0 * m + c1 fit 16 bits and two such
+  // pairs p0 * m^2 + p1 32 (func4), there is no loop at all: before the
+  // last four, 4 to 7 bytes take one pair at most (pairs() of 0 to 3 bytes,
+  // laid out by clang with taken jumps, cost 4-byte keys 12%); 8 to 15
+  // bytes are one or two 8-byte loads inside the key, the first shifted to
+  // drop what the second repeats, each byte times its power of m in lanes.
   HAMHASH_REC_INLINE static u_int32_t short_key(const u_int8_t *k, size_t len) {
     if (len < 4) {
       return pairs(k, len);
     }
-    if (!kNarrow || len < 8) {
+    if (!kNarrow) {
       return pairs(k, len - 4) * kM4 + last4(k + len - 4);
+    }
+    if (len < 8) {
+      // The up to three bytes before the last four, as pairs() takes them
+      // but with one pair at most.
+      const size_t odd = len & 1U;
+      u_int32_t h = k[0] & (0U - static_cast<u_int32_t>(odd));
+      if ((len & 2U) != 0) {
+        h = h * kM2 + (k[odd] * m + k[odd + 1]);
+      }
+      return h * kM4 + last4(k + len - 4);
     }
     if (len == 8) {
       return dot8(le64(k));
