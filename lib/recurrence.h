@@ -146,10 +146,11 @@ struct Affine {
   static constexpr bool kNarrow =
       a == 0 && 255U * (m + 1ULL) < 0x10000U && 255U * (m + 1ULL) * (m * 1ULL * m + 1ULL) < 0x100000000ULL;
 
-  // Four bytes times m^3 .. m^0, each multiply apart: after the loads,
-  // one multiply and two adds wait, where steps wait for three.
+  // Four bytes times m^3 .. m^0, each multiply apart, in two sums that
+  // opaque() keeps apart (gcc added the four one after another): after the
+  // loads, one multiply and two adds wait, where steps wait for three.
   static u_int32_t last4(const u_int8_t *k) {
-    return (k[0] * kM3 + k[1] * kM2) + (k[2] * m + k[3] + a * (kM3 + kM2 + m + 1));
+    return opaque(k[0] * kM3 + k[1] * kM2) + (k[2] * m + k[3] + a * (kM3 + kM2 + m + 1));
   }
 
   // Bytes 0 to 7 of x (byte j at bits 8j) times m^7 .. m^0: pairs in 16-bit
