@@ -18,7 +18,9 @@
 namespace hamhash_func5 {
 namespace {
 
-const Kernel kChain = {"chain", nullptr, ~size_t{0}, ~0U};
+// The chain alone: no length reaches its from, and its fn is the chain
+// all the same, so that no kernel's fn is null.
+const Kernel kChain = {"chain", hamhash_rec::steps5, ~size_t{0}, ~0U};
 
 std::atomic<const Kernel *> chosen{nullptr};
 
