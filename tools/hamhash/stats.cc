@@ -77,15 +77,16 @@ void HugePages(void *p, std::size_t bytes) {
 
 // A value's group is named by its low kGroupBits bits, the bits a table
 // addresses by, so that a group's values fall in few buckets, counted in
-// cache.  Values are put in their groups as they are hashed: 512 groups
-// write to as many cache lines, which stay in a core's first cache (1024
-// took 3 times as long, Zen 5).  At the end a group, in cache, is sorted
+// cache.  Values are put in their groups as they are hashed: 256 groups
+// write to as many cache lines, which stay in a core's first cache (with
+// 1024, putting took 3 times as long as with 512; 256 were quicker on the
+// whole than 512, Zen 5).  At the end a group, in cache, is sorted
 // into subgroups by its next kSubBits bits; a subgroup's other bits index
 // a map of bytes small enough for the first cache too, which finds its
 // distinct values.
-constexpr int kGroupBits = 9;
+constexpr int kGroupBits = 8;
 constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
-constexpr int kSubBits = 8;
+constexpr int kSubBits = 9;
 constexpr std::size_t kSubs = std::size_t{1} << kSubBits;
 constexpr int kSeenShift = kGroupBits + kSubBits;  // the bits past those
 constexpr std::size_t kSeen = std::size_t{1} << (32 - kSeenShift);
