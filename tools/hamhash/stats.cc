@@ -6,9 +6,7 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
-#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
-#endif
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -52,10 +50,6 @@ std::string Printf(const char *fmt, ...) {
 }
 
 unsigned long long Ull(std::uint64_t x) { return static_cast<unsigned long long>(x); }
-
-struct Free {
-  void operator()(void *p) const { std::free(p); }
-};
 
 // Asks for huge pages where the kernel leaves that to the program: a large
 // block then takes a page fault per 2 MiB rather than per 4 KiB, which
@@ -261,6 +255,9 @@ std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, s
 class Stats::Groups {
  public:
   Groups() = default;
+  ~Groups() {
+    for (Block b : blocks_) munmap(b.p, b.bytes);
+  }
   Groups(const Groups &) = delete;
   Groups &operator=(const Groups &) = delete;
 
@@ -270,31 +267,35 @@ class Stats::Groups {
   bool Reserve(std::size_t n) {
     const std::size_t need = (n / kHeld + 1 + kGroups) * kChunk;
     if (static_cast<std::size_t>(end_ - next_) + spare_ >= need) return true;
-    // Each block half as large as those before it together, in huge
-    // pages, up to 64 MiB, so that few are taken; or where that is too
-    // much (ulimit -v), just enough.
+    // Each block half as large as those before it together, up to 64
+    // MiB, so that few are taken, in huge pages that start on one (the
+    // kernel makes huge pages only of whole aligned ones); or where that
+    // is too much (ulimit -v), just enough.
     const std::size_t grown = std::max(need, std::min(std::max(taken_ / 2, kHuge), kHuge << 5));
-    std::size_t bytes = (grown + kHuge - 1) & ~(kHuge - 1);
-    void *p = nullptr;
-    if (bytes < need) return false;
-    if (posix_memalign(&p, kChunk, bytes) != 0) {
-      bytes = need;
-      if (posix_memalign(&p, kChunk, bytes) != 0) return false;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    Block b{nullptr, (grown + kHuge - 1) & ~(kHuge - 1)};
+    if (b.bytes < need) return false;
+    b.p = Map(b.bytes, kHuge);
+    if (b.p == nullptr) {
+      b.bytes = (need + page - 1) & ~(page - 1);
+      b.p = Map(b.bytes, page);
+      if (b.p == nullptr) return false;
     }
-    HugePages(p, bytes);
+    HugePages(b.p, b.bytes);
     if (spare_ != 0) {  // unused: replaced by the larger one
       taken_ -= spare_;
-      blocks_.back().reset(static_cast<char *>(p));
+      munmap(blocks_.back().p, blocks_.back().bytes);
+      blocks_.back() = b;
     } else {
       try {
-        blocks_.emplace_back(static_cast<char *>(p));
+        blocks_.push_back(b);
       } catch (const std::bad_alloc &) {
-        std::free(p);
+        munmap(b.p, b.bytes);
         return false;
       }
     }
-    spare_ = bytes;
-    taken_ += bytes;
+    spare_ = b.bytes;
+    taken_ += b.bytes;
     return true;
   }
 
@@ -336,6 +337,26 @@ class Stats::Groups {
   static constexpr std::size_t kHeld = (kChunk - sizeof(char *)) / sizeof(std::uint32_t);
   static constexpr std::size_t kHuge = std::size_t{2} << 20;
 
+  struct Block {
+    char *p;
+    std::size_t bytes;
+  };
+
+  // bytes (a multiple of align, a power of two of pages) of fresh memory
+  // that start on a multiple of align, or nullptr: mapped that much
+  // larger, and the ends cut off.
+  static char *Map(std::size_t bytes, std::size_t align) {
+    void *p =
+        mmap(nullptr, bytes + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    auto *at = static_cast<char *>(p);
+    const std::size_t head =
+        (align - (reinterpret_cast<std::uintptr_t>(at) & (align - 1))) & (align - 1);
+    if (head != 0) munmap(at, head);
+    munmap(at + head + bytes, align - head);
+    return at + head;
+  }
+
   // The chunk that a group's next place, past at least one value, is in.
   static const char *Start(const std::uint32_t *at) {
     const auto *end = reinterpret_cast<const char *>(at);
@@ -350,7 +371,7 @@ class Stats::Groups {
     const char *last = at_[g] == nullptr ? nullptr : Start(at_[g]);
     chunks_[g]++;
     if (next_ == end_) {
-      next_ = blocks_.back().get();
+      next_ = blocks_.back().p;
       end_ = next_ + spare_;
       spare_ = 0;
     }
@@ -366,7 +387,7 @@ class Stats::Groups {
   char *end_ = nullptr;
   std::size_t spare_ = 0;  // bytes in the last block, if none is handed out yet
   std::size_t taken_ = 0;  // bytes in blocks
-  std::vector<std::unique_ptr<char[], Free>> blocks_;
+  std::vector<Block> blocks_;
 };
 
 Stats::Stats(std::uint32_t buckets, std::uint32_t fill)
