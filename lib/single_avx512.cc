@@ -12,6 +12,9 @@ namespace {
 
 struct Avx512 : hamhash_ops::Avx512 {
   static constexpr size_t kBlocks = 8;
+  // Keys of up to 64 bytes on AVX2's eight lanes: the same multiplies
+  // without the moves across 256-bit halves.
+  using Halves = hamhash_ops::Avx2;
   // As Avx2::quads.
   static constexpr bool kQuads = true;
   template <u_int32_t m>

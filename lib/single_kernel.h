@@ -21,6 +21,7 @@
 #define HAMHASH_LIB_SINGLE_KERNEL_H
 
 #include <array>
+#include <type_traits>
 
 #include "paths.h"
 #include "recurrence.h"
@@ -223,19 +224,31 @@ HAMHASH_SINGLE_INLINE u_int32_t fitting_rounds(const u_int8_t *k, u_int32_t len)
   return rounds<V, F, kBlocks>(k, len);
 }
 
+// The lanes that halves() takes: V's, or V::Halves where a path names
+// narrower ones for them.
+template <class V, class = void>
+struct HalvesOf {
+  using type = V;
+};
+template <class V>
+struct HalvesOf<V, std::void_t<typename V::Halves>> {
+  using type = typename V::Halves;
+};
+
 // Keys of hamhash_lib::kShort bytes and more (shorter ones never get here):
 // up to 32 and up to 64 bytes as halves() of 16 and 32, longer ones in
 // rounds.
 template <class V, class F>
 u_int32_t kernel(const void *key, u_int32_t len) {
-  static_assert(hamhash_lib::kShort == 16 && 16 % V::kWidth == 0, "halves() of 16 bytes");
+  using H = typename HalvesOf<V>::type;
+  static_assert(hamhash_lib::kShort == 16 && 16 % H::kWidth == 0, "halves() of 16 bytes");
   static_assert(V::kWidth * kFold<V, F> <= 64, "rounds() of one block from 65 bytes");
   const auto *k = static_cast<const u_int8_t *>(key);
   u_int32_t h;
   if (len <= 32) {
-    h = V::sum(halves<V, F, 16 / V::kWidth>(k, len));
+    h = H::sum(halves<H, F, 16 / H::kWidth>(k, len));
   } else if (len <= 64) {
-    h = V::sum(halves<V, F, 32 / V::kWidth>(k, len));
+    h = H::sum(halves<H, F, 32 / H::kWidth>(k, len));
   } else {
     h = fitting_rounds<V, F, V::kBlocks>(k, len);
   }
