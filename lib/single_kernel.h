@@ -224,31 +224,37 @@ HAMHASH_SINGLE_INLINE u_int32_t fitting_rounds(const u_int8_t *k, u_int32_t len)
   return rounds<V, F, kBlocks>(k, len);
 }
 
-// The lanes that halves() takes: V's, or V::Halves where a path names
-// narrower ones for them.
-template <class V, class = void>
+// The lanes of halves() of n bytes: V's, or V::Halves<n> where a path
+// names others for them.
+template <class V, size_t n, class = void>
 struct HalvesOf {
   using type = V;
 };
-template <class V>
-struct HalvesOf<V, std::void_t<typename V::Halves>> {
-  using type = typename V::Halves;
+template <class V, size_t n>
+struct HalvesOf<V, n, std::void_t<typename V::template Halves<n>>> {
+  using type = typename V::template Halves<n>;
 };
+
+template <class V, class F, size_t n>
+HAMHASH_SINGLE_INLINE u_int32_t halves_of(const u_int8_t *k, u_int32_t len) {
+  using H = typename HalvesOf<V, n>::type;
+  static_assert(n % H::kWidth == 0, "halves() of whole blocks");
+  return H::sum(halves<H, F, n / H::kWidth>(k, len));
+}
 
 // Keys of hamhash_lib::kShort bytes and more (shorter ones never get here):
 // up to 32 and up to 64 bytes as halves() of 16 and 32, longer ones in
 // rounds.
 template <class V, class F>
 u_int32_t kernel(const void *key, u_int32_t len) {
-  using H = typename HalvesOf<V>::type;
-  static_assert(hamhash_lib::kShort == 16 && 16 % H::kWidth == 0, "halves() of 16 bytes");
+  static_assert(hamhash_lib::kShort == 16, "halves() of 16 bytes");
   static_assert(V::kWidth * kFold<V, F> <= 64, "rounds() of one block from 65 bytes");
   const auto *k = static_cast<const u_int8_t *>(key);
   u_int32_t h;
   if (len <= 32) {
-    h = H::sum(halves<H, F, 16 / H::kWidth>(k, len));
+    h = halves_of<V, F, 16>(k, len);
   } else if (len <= 64) {
-    h = H::sum(halves<H, F, 32 / H::kWidth>(k, len));
+    h = halves_of<V, F, 32>(k, len);
   } else {
     h = fitting_rounds<V, F, V::kBlocks>(k, len);
   }

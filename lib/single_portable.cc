@@ -14,6 +14,7 @@ namespace {
 struct Portable : hamhash_ops::Lanes<1> {
   // cppcheck-suppress unusedStructMember
   static constexpr size_t kBlocks = 8;
+  template <size_t n>
   using Halves = hamhash_ops::Lanes<4>;
   // cppcheck-suppress unusedStructMember
   static constexpr bool kQuads = false;
