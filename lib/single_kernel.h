@@ -250,6 +250,17 @@ u_int32_t kernel(const void *key, u_int32_t len) {
   static_assert(hamhash_lib::kShort == 16, "halves() of 16 bytes");
   static_assert(V::kWidth * kFold<V, F> <= 64, "rounds() of one block from 65 bytes");
   const auto *k = static_cast<const u_int8_t *>(key);
+  // On one-lane paths (plain integers), keys of under 31 bytes as two
+  // short keys, value(a) * m^|b| + value(b): fewer steps than halves()'
+  // 32 multiplies (16 bytes in a page: 0.48-0.69x __ham_funcN's speed
+  // before, 0.86-1.55x so).
+  if constexpr (V::kWidth == 1) {
+    if (len < 2 * hamhash_lib::kShort - 1) {
+      const u_int32_t a = len / 2;
+      return F::short_key(k, a) * hamhash_rec::kPowers<F::kMul>[len - a] +
+             F::short_key(k + a, len - a);
+    }
+  }
   u_int32_t h;
   if (len <= 32) {
     h = halves_of<V, F, 16>(k, len);
