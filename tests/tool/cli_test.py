@@ -687,6 +687,50 @@ class Hostile(Case):
                 self.assertRegex(r.stderr, rb"^hamhash: [^\n]*: line 1: too long to hold in memory\n$")
 
     @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
+    def test_any_limit_on_memory_ends_in_a_message(self):
+        # From the least address space the command loads in (below it the
+        # loader fails, status 127), where not even an exception can be
+        # allocated, to where threads start: a message and status 1 (or the
+        # whole output and 0), never a signal, and no line that is false.
+        content = bytes(range(256)) * 1200  # over a piece: read ahead
+        big = self.file("big", content)
+        keys = self.file("keys", b"".join(b"user:%d\n" % i for i in range(5000)))
+        sums = self.file("sums", line(content, big).encode())
+        plot = os.path.join(self.dir.name, "p.svg")
+        key_lines = {line(b"user:%d" % i, "user:%d" % i) for i in range(5000)}
+        modes = [([big], {line(content, big)}), (["-f", "5", big], {line(content, big, [func5])}),
+                 (["-l", keys], key_lines), (["-c", sums], {"%s: OK\n" % big}),
+                 (["stats", "--json", keys], None),
+                 (["stats", "--fill", "8", "--plot", plot, "--json", keys], None)]
+        limited = lambda kib, args: subprocess.run(["prlimit", "--as=%d" % (kib << 10)] + HAMHASH +
+                                                   args, capture_output=True, timeout=60)
+        if limited(200 << 10, ["--version"]).returncode != 0:
+            self.skipTest("the command cannot start in 200 MiB (a sanitizer build?)")
+        for args, lines in modes:
+            # Where it loads with these arguments (their room counts): below,
+            # the loader fails (127), or the kernel at exec (SIGSEGV).
+            low, high = 1 << 10, 200 << 10  # KiB
+            while high - low > 4:
+                mid = (low + high) // 2
+                loads = limited(mid, args).returncode not in (127, -signal.SIGSEGV)
+                low, high = (low, mid) if loads else (mid, high)
+            steps = list(range(high, high + 256, 16)) + list(range(high + 256, high + 24576, 2048))
+            for kib in steps:
+                r = limited(kib, args)
+                with self.subTest(kib=kib, args=args):
+                    self.assertIn(r.returncode, (0, 1), r.stderr)
+                    if r.returncode == 1:
+                        self.assertRegex(r.stderr, rb"^hamhash: ", r.stderr)
+                    if lines is None:
+                        if r.returncode == 0:
+                            self.assertEqual(json.loads(r.stdout)["keys"], 5000)
+                    elif r.returncode == 0:
+                        self.assertEqual(set(r.stdout.decode().splitlines(True)), lines)
+                    else:
+                        self.assertLessEqual(set(r.stdout.decode().splitlines(True)) - lines,
+                                             {"%s: FAILED open or read\n" % big})
+
+    @unittest.skipIf(EMULATED, "the limit would apply to the emulator")
     def test_whole_files_in_as_little_memory_as_lines(self):
         # Where the lines of a file can be read, so can its whole content:
         # one piece at a time when there is no room for pieces read ahead.
@@ -990,6 +1034,42 @@ class Fill(Case):
         self.assertIn(b"cannot write the plot: File too large", r.stderr)
         self.assertEqual(os.listdir(self.dir.name), [])
 
+    @unittest.skipIf(EMULATED, "the emulator would be traced")
+    def test_plot_interrupted_leaves_no_temporary(self):
+        # The plot's fsync held for a second by strace, and the signal sent
+        # while its temporary is there: the temporary goes, and the command
+        # ends by the signal.
+        hold = ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=fsync",
+                "-e", "inject=fsync:delay_enter=1000000"]
+        try:
+            traced = subprocess.run(hold[:5] + ["true"], capture_output=True).returncode == 0
+        except FileNotFoundError:
+            traced = False
+        if not traced:
+            self.skipTest("strace cannot run here (not installed, or no ptrace)")
+        runs = []
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            where = os.path.join(self.dir.name, sig.name)
+            os.mkdir(where)
+            # The default action, whatever the runner left: a background
+            # shell ignores SIGINT.
+            p = subprocess.Popen(hold + HAMHASH + ["stats", "--fill", "2", "--plot",
+                                                   os.path.join(where, "p.svg")],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 preexec_fn=lambda sig=sig: signal.signal(sig, signal.SIG_DFL))
+            p.stdin.write(b"k\n" * 100)
+            p.stdin.close()
+            runs.append((sig, where, p))
+        for sig, where, p in runs:
+            deadline = time.monotonic() + 20
+            while not os.listdir(where) and time.monotonic() < deadline:
+                time.sleep(0.001)
+            with open("/proc/%d/task/%d/children" % (p.pid, p.pid)) as f:
+                os.kill(int(f.read().split()[0]), sig)
+        for sig, where, p in runs:
+            with self.subTest(sig=sig.name):
+                self.assertEqual((p.wait(), os.listdir(where)), (-sig, []))
+
     def umask(self):
         mask = os.umask(0)
         os.umask(mask)
@@ -1067,6 +1147,14 @@ class Fill(Case):
                 self.assertIn(b"3 keys", r.stdout)  # the figures still come
                 with open(path, "rb") as f, open(old, "rb") as g:
                     self.assertEqual((f.read(), g.read()), (keys, b"<svg/>"))
+        # Nor standard output's: the figures would go to a file with no name.
+        with open(old, "ab") as f:
+            r = subprocess.run(HAMHASH + ["stats", "--fill", "2", "--plot", old, path], stdout=f,
+                               stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"cannot write the plot: it is standard output", r.stderr)
+        with open(old, "rb") as f:
+            self.assertTrue(f.read().startswith(b"<svg/>3 keys"))
 
 
 class Messages(Case):

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -141,16 +142,19 @@ std::int64_t ReadAhead(int fd, Ring *ring, const bool *chosen, int cores, std::u
     if (chosen[f]) ring->Join(f);
   std::thread threads[kNumFunctions];
   bool own[kNumFunctions];
-  const auto hash = [&](int f) {
-    ring->Take(f, [&, f](const char *piece, std::size_t len) {
-      values[f] = kFunctions[f].update(values[f], piece, len);
-    });
-  };
-  StartThreads(chosen, hash, cores - 2, threads, own);
+  // Made before any thread starts: its allocation, if it threw once one
+  // had, would abort the command.
   const Ring::Use rest = [&](const char *piece, std::size_t len) {
     for (int f = 0; f < kNumFunctions; f++)
       if (chosen[f] && !own[f]) values[f] = kFunctions[f].update(values[f], piece, len);
   };
+  const auto hash = [&](int f) {
+    const auto update = [&, f](const char *piece, std::size_t len) {
+      values[f] = kFunctions[f].update(values[f], piece, len);
+    };
+    ring->Take(f, std::cref(update));  // a std::function of a reference cannot throw
+  };
+  StartThreads(chosen, hash, cores - 2, threads, own);
   for (int f = 0; f < kNumFunctions; f++)
     if (chosen[f] && !own[f]) ring->Leave(f);
   ring->Join(kCaller);

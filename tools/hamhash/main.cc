@@ -338,9 +338,13 @@ int Stats(const Options &o) {
   std::uint64_t shown = 0;
   bool full = false;  // no memory left for more keys: the figures cannot be had
   // The plot takes its file's place once every key is read: never the
-  // place of an input, whose keys would be lost.
-  struct stat plot {};
+  // place of an input, whose keys would be lost, nor of standard output,
+  // whose figures would go to a file with no name left.
+  struct stat plot {
+  }, out{};
   const bool plot_exists = o.plot != nullptr && stat(o.plot, &plot) == 0;
+  const bool plot_is_output = plot_exists && fstat(STDOUT_FILENO, &out) == 0 &&
+                              out.st_dev == plot.st_dev && out.st_ino == plot.st_ino;
   bool plot_is_input = false;
   int status = ForEachInput(o.operands, [&](const std::string &name, int fd) {
     if (full) return 1;
@@ -366,9 +370,10 @@ int Stats(const Options &o) {
   const hamhash_cli::Report report = stats.Finish();
   if (o.plot != nullptr) {
     // A plot of part of the keys would take the place of one of them all.
-    std::string error = status != 0     ? "not every key was read"
-                        : plot_is_input ? "input file is output file"
-                                        : "";
+    std::string error = status != 0      ? "not every key was read"
+                        : plot_is_input  ? "input file is output file"
+                        : plot_is_output ? "it is standard output"
+                                         : "";
     if (!error.empty() || !hamhash_cli::WriteWhole(o.plot, FormatSvg(report), &error)) {
       Complain(o.plot, "cannot write the plot: " + error);
       status = 1;
@@ -431,9 +436,27 @@ int Main(int argc, char **argv) {
   return hamhash_cli::FlushOutput() ? status : 1;
 }
 
+// operator new's last resort.  Where a large block failed, std::bad_alloc
+// is thrown as usual and caught where it can be; but where memory is used
+// up to the last few bytes, the exception itself cannot be allocated and
+// throwing it would abort: the command then ends here, as coreutils' do.
+void OutOfMemory() {
+  // Freed, a block larger than malloc caches by size is free for any size.
+  // Volatile: a malloc freed unused may be dropped otherwise (clang does).
+  void *volatile room = std::malloc(4096);
+  if (room == nullptr) {
+    static constexpr char kMsg[] = "hamhash: memory exhausted\n";
+    static_cast<void>(write(STDERR_FILENO, kMsg, sizeof kMsg - 1));
+    _exit(1);
+  }
+  std::free(room);
+  throw std::bad_alloc();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::set_new_handler(OutOfMemory);
   hamhash_cli::ReserveStandardDescriptors();
 #ifdef M_ARENA_MAX
   // One malloc arena for every thread: glibc's arena for each new thread

@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -154,8 +156,12 @@ unsigned Processors() {
 template <typename Body>
 void ForEachColumn(int count, bool parallel, const Body &body) {
   static const bool alone = Processors() <= 1;
+  // Room for every column taken first: an allocation that threw once a
+  // thread had started would abort the command.
   std::vector<std::thread> threads;
   std::vector<int> here = {0};
+  threads.reserve(static_cast<std::size_t>(count));
+  here.reserve(static_cast<std::size_t>(count));
   for (int c = 1; c < count; c++) {
     if (parallel && !alone) {
       try {
@@ -665,6 +671,25 @@ std::string FormatSvg(const Report &r) {
   return out + "</svg>\n";
 }
 
+namespace {
+
+// The signals whose default action ends the command, as sort(1) lists
+// them, and the temporary file they then remove: the plot's, while it is
+// written.
+constexpr int kEndingSignals[] = {SIGALRM, SIGHUP,  SIGINT,    SIGPIPE, SIGPROF,
+                                  SIGQUIT, SIGTERM, SIGVTALRM, SIGXCPU};
+std::atomic<const char *> temporary{nullptr};
+
+// Removes the temporary, then ends the command by sig as its default
+// action would, so that the status says so (as sort -o does).
+void RemoveTemporary(int sig) {
+  if (const char *path = temporary.load()) unlink(path);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
 bool WriteWhole(const std::string &path, const std::string &text, std::string *error) {
   // rename would put the file in place of a device, a folder or a link.
   struct stat st {};
@@ -682,9 +707,34 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string *e
   const std::size_t slash = path.rfind('/');
   std::string temp =
       (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + ".hamhash.XXXXXX";
+  // The ending signals remove the temporary while it exists; they wait
+  // while it is made and renamed, so that it is the one removed.  Only
+  // those left to their default action: one ignored (nohup) stays so.
+  sigset_t ending, old_mask;
+  sigemptyset(&ending);
+  for (int sig : kEndingSignals) sigaddset(&ending, sig);
+  pthread_sigmask(SIG_BLOCK, &ending, &old_mask);
+  struct sigaction remove {
+  }, handlers[std::size(kEndingSignals)]{};
+  remove.sa_handler = RemoveTemporary;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); i++) {
+    sigaction(kEndingSignals[i], nullptr, &handlers[i]);
+    if (handlers[i].sa_handler == SIG_DFL) sigaction(kEndingSignals[i], &remove, nullptr);
+  }
   const int fd = mkstemp(temp.data());
+  if (fd >= 0) temporary = temp.c_str();
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  // The handlers as they were, once the temporary is gone or renamed.
+  const auto end = [&] {
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    temporary = nullptr;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); i++)
+      sigaction(kEndingSignals[i], &handlers[i], nullptr);
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  };
   if (fd < 0) {
     *error = std::strerror(errno);
+    end();
     return false;
   }
   int failed = 0;  // the first errno
@@ -712,11 +762,13 @@ bool WriteWhole(const std::string &path, const std::string &text, std::string *e
   sigaction(SIGXFSZ, &before, nullptr);
   if (failed == 0) check(fsync(fd) == 0);
   check(close(fd) == 0);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   if (failed == 0) check(rename(temp.c_str(), path.c_str()) == 0);
   if (failed != 0) {
+    unlink(temp.c_str());  // first: the message's memory may be the last there is
     *error = std::strerror(failed);
-    unlink(temp.c_str());
   }
+  end();
   return failed == 0;
 }
 
