@@ -18,7 +18,9 @@
 namespace hamhash_func5 {
 namespace {
 
-const Kernel kChain = {"chain", nullptr, ~size_t{0}, ~0U};
+// The chain alone: no length reaches its from, and its fn is the chain
+// all the same, so that no kernel's fn is null.
+const Kernel kChain = {"chain", hamhash_rec::steps5, ~size_t{0}, ~0U};
 
 std::atomic<const Kernel *> chosen{nullptr};
 
@@ -61,6 +63,11 @@ const Kernel &kernel() {
     chosen.store(k, std::memory_order_release);
   }
   return *k;
+}
+
+u_int32_t longer(u_int32_t h, const u_int8_t *k, size_t len) {
+  const Kernel &use = kernel();
+  return len < use.from ? hamhash_rec::steps5(h, k, len) : use.fn(h, k, len);
 }
 
 }  // namespace hamhash_func5

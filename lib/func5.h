@@ -40,11 +40,20 @@ extern const Kernel *const kNeon;
 extern const Kernel *const kNeonPmull;
 #endif
 
+// No kernel is faster than the chain below this length (each kernel's
+// file checks its own), so shorter pieces take the chain without asking
+// which kernel runs: no call and no frame on a short key.
+constexpr size_t kChainBelow = 128;
+
 // The kernel for this process's path and processor, chosen at the first
 // call.  HAMHASH_NO_CLMUL (set, to anything) leaves out the kernels with
 // carry-less multiplies, so that the others can be tested where the
 // processor has them.
 const Kernel &kernel();
+
+// update() from kChainBelow bytes: the kernel where it is faster, else the
+// chain.
+u_int32_t longer(u_int32_t h, const u_int8_t *k, size_t len);
 
 // Internal linkage, as in recurrence.h: the batch kernels' files include
 // this with their own instruction sets.
@@ -53,8 +62,8 @@ namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
 // Short pieces, and paths without a kernel, keep the chain.
 inline u_int32_t update(u_int32_t h, const void *data, size_t len) {
   const auto *k = static_cast<const u_int8_t *>(data);
-  const Kernel &use = kernel();
-  return len < use.from ? hamhash_rec::steps5(h, k, len) : use.fn(h, k, len);
+  // One test: the empty piece wraps to longer(), which gives h.
+  return len - 1 < kChainBelow - 1 ? hamhash_rec::steps5(h, k, len) : longer(h, k, len);
 }
 
 }  // namespace

@@ -220,9 +220,11 @@ struct Avx2 {
 
 // From the lengths where they pass the chain; the batch call's lanes are
 // faster than either (7.6-7.9x the chain, 4x) on keys of every length.
-const Kernel kLadder = {"avx2", run<Avx2<false>>, 192, ~0U};
+constexpr Kernel kLadder = {"avx2", run<Avx2<false>>, 192, ~0U};
+static_assert(kLadder.from >= kChainBelow, "update() takes the chain below kChainBelow");
 #if defined(HAMHASH_FUNC5_CLMUL)
-const Kernel kClmul = {"avx2-clmul", run<Avx2<true>>, 160, ~0U};
+constexpr Kernel kClmul = {"avx2-clmul", run<Avx2<true>>, 160, ~0U};
+static_assert(kClmul.from >= kChainBelow, "update() takes the chain below kChainBelow");
 #endif
 
 }  // namespace

@@ -169,9 +169,11 @@ struct Neon {
 
 // From 256 bytes, a guess: qemu, where this was tested, cannot time it.
 // The batch call's lanes keep every length.
-const Kernel kLadder = {"neon", run<Neon<false>>, 256, ~0U};
+constexpr Kernel kLadder = {"neon", run<Neon<false>>, 256, ~0U};
+static_assert(kLadder.from >= kChainBelow, "update() takes the chain below kChainBelow");
 #if defined(HAMHASH_FUNC5_PMULL)
-const Kernel kPmull = {"neon-pmull", run<Neon<true>>, 256, ~0U};
+constexpr Kernel kPmull = {"neon-pmull", run<Neon<true>>, 256, ~0U};
+static_assert(kPmull.from >= kChainBelow, "update() takes the chain below kChainBelow");
 #endif
 
 }  // namespace

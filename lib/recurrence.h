@@ -19,6 +19,14 @@
 
 #include "hamhash.h"
 
+// For the fast calls' short path, which clang left out of line (one more
+// jump a key).
+#if defined(__GNUC__)
+#define HAMHASH_REC_INLINE __attribute__((always_inline))
+#else
+#define HAMHASH_REC_INLINE
+#endif
+
 namespace hamhash_rec {
 
 constexpr u_int32_t kMul2 = 0x63c63cd9U;
@@ -76,16 +84,31 @@ struct Affine {
     }
     return h;
   }
-  // From h = 0, a key of fewer than 16 bytes.  Where two bytes c0 * m + c1
-  // fit 16 bits and two such pairs p0 * m^2 + p1 32 (func4), a key of 8 to
-  // 15 bytes is one or two 8-byte loads inside it, the first shifted to drop
-  // what the second repeats, each byte times its power of m in lanes: no
-  // loop, and on a fixed length no branch to miss.  Shorter keys, and the
-  // other multipliers (a multiply a byte there, which lost to pairs() on
-  // every short set), take pairs().
-  static u_int32_t short_key(const u_int8_t *k, size_t len) {
-    if (!kNarrow || len < 8) {
+  // From h = 0, a key of fewer than 16 bytes.  From 4 bytes on, its last
+  // four are four multiplies apart (last4()) and the bytes before them
+  // pairs(), times m^4: on a 4-byte key one multiply and the adds wait
+  // after the loads.  Where two bytes c0 * m + c1 fit 16 bits and two such
+  // pairs p0 * m^2 + p1 32 (func4), there is no loop at all: before the
+  // last four, 4 to 7 bytes take one pair at most (pairs() of 0 to 3 bytes,
+  // laid out by clang with taken jumps, cost 4-byte keys 12%); 8 to 15
+  // bytes are one or two 8-byte loads inside the key, the first shifted to
+  // drop what the second repeats, each byte times its power of m in lanes.
+  HAMHASH_REC_INLINE static u_int32_t short_key(const u_int8_t *k, size_t len) {
+    if (len < 4) {
       return pairs(k, len);
+    }
+    if (!kNarrow) {
+      return pairs(k, len - 4) * kM4 + last4(k + len - 4);
+    }
+    if (len < 8) {
+      // The up to three bytes before the last four, as pairs() takes them
+      // but with one pair at most.
+      const size_t odd = len & 1U;
+      u_int32_t h = k[0] & (0U - static_cast<u_int32_t>(odd));
+      if ((len & 2U) != 0) {
+        h = h * kM2 + (k[odd] * m + k[odd + 1]);
+      }
+      return h * kM4 + last4(k + len - 4);
     }
     if (len == 8) {
       return dot8(le64(k));
@@ -117,10 +140,18 @@ struct Affine {
 
  private:
   static constexpr u_int32_t kM2 = m * m;
+  static constexpr u_int32_t kM3 = kM2 * m;
   static constexpr u_int32_t kM4 = kM2 * kM2;
   static constexpr u_int32_t kM8 = kM4 * kM4;
   static constexpr bool kNarrow =
       a == 0 && 255U * (m + 1ULL) < 0x10000U && 255U * (m + 1ULL) * (m * 1ULL * m + 1ULL) < 0x100000000ULL;
+
+  // Four bytes times m^3 .. m^0, each multiply apart, in two sums that
+  // opaque() keeps apart (gcc added the four one after another): after the
+  // loads, one multiply and two adds wait, where steps wait for three.
+  static u_int32_t last4(const u_int8_t *k) {
+    return opaque(k[0] * kM3 + k[1] * kM2) + (k[2] * m + k[3] + a * (kM3 + kM2 + m + 1));
+  }
 
   // Bytes 0 to 7 of x (byte j at bits 8j) times m^7 .. m^0: pairs in 16-bit
   // lanes, then pairs of pairs in 32-bit lanes.
