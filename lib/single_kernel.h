@@ -21,6 +21,7 @@
 #define HAMHASH_LIB_SINGLE_KERNEL_H
 
 #include <array>
+#include <type_traits>
 
 #include "paths.h"
 #include "recurrence.h"
@@ -223,19 +224,48 @@ HAMHASH_SINGLE_INLINE u_int32_t fitting_rounds(const u_int8_t *k, u_int32_t len)
   return rounds<V, F, kBlocks>(k, len);
 }
 
+// The lanes of halves() of n bytes: V's, or V::Halves<n> where a path
+// names others for them.
+template <class V, size_t n, class = void>
+struct HalvesOf {
+  using type = V;
+};
+template <class V, size_t n>
+struct HalvesOf<V, n, std::void_t<typename V::template Halves<n>>> {
+  using type = typename V::template Halves<n>;
+};
+
+template <class V, class F, size_t n>
+HAMHASH_SINGLE_INLINE u_int32_t halves_of(const u_int8_t *k, u_int32_t len) {
+  using H = typename HalvesOf<V, n>::type;
+  static_assert(n % H::kWidth == 0, "halves() of whole blocks");
+  return H::sum(halves<H, F, n / H::kWidth>(k, len));
+}
+
 // Keys of hamhash_lib::kShort bytes and more (shorter ones never get here):
 // up to 32 and up to 64 bytes as halves() of 16 and 32, longer ones in
 // rounds.
 template <class V, class F>
 u_int32_t kernel(const void *key, u_int32_t len) {
-  static_assert(hamhash_lib::kShort == 16 && 16 % V::kWidth == 0, "halves() of 16 bytes");
+  static_assert(hamhash_lib::kShort == 16, "halves() of 16 bytes");
   static_assert(V::kWidth * kFold<V, F> <= 64, "rounds() of one block from 65 bytes");
   const auto *k = static_cast<const u_int8_t *>(key);
+  // On one-lane paths (plain integers), keys of under 31 bytes as two
+  // short keys, value(a) * m^|b| + value(b): fewer steps than halves()'
+  // 32 multiplies (16 bytes in a page: 0.48-0.69x __ham_funcN's speed
+  // before, 0.86-1.55x so).
+  if constexpr (V::kWidth == 1) {
+    if (len < 2 * hamhash_lib::kShort - 1) {
+      const u_int32_t a = len / 2;
+      return F::short_key(k, a) * hamhash_rec::kPowers<F::kMul>[len - a] +
+             F::short_key(k + a, len - a);
+    }
+  }
   u_int32_t h;
   if (len <= 32) {
-    h = V::sum(halves<V, F, 16 / V::kWidth>(k, len));
+    h = halves_of<V, F, 16>(k, len);
   } else if (len <= 64) {
-    h = V::sum(halves<V, F, 32 / V::kWidth>(k, len));
+    h = halves_of<V, F, 32>(k, len);
   } else {
     h = fitting_rounds<V, F, V::kBlocks>(k, len);
   }

@@ -7,11 +7,15 @@
 namespace hamhash_single {
 namespace {
 
-// Eight lanes, as two blocks of four.  (cppcheck takes members that only
-// the kernel's templates read for unused.)
-struct Portable : hamhash_ops::Lanes<4> {
+// Long keys in eight chains of one lane each, plain integers that no
+// compiler takes for vectors; keys of up to 64 bytes in four lanes, which
+// they may.  (cppcheck takes members that only the kernel's templates read
+// for unused.)
+struct Portable : hamhash_ops::Lanes<1> {
   // cppcheck-suppress unusedStructMember
-  static constexpr size_t kBlocks = 2;
+  static constexpr size_t kBlocks = 8;
+  template <size_t n>
+  using Halves = hamhash_ops::Lanes<4>;
   // cppcheck-suppress unusedStructMember
   static constexpr bool kQuads = false;
 };
