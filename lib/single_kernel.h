@@ -257,8 +257,8 @@ u_int32_t kernel(const void *key, u_int32_t len) {
   if constexpr (V::kWidth == 1) {
     if (len < 2 * hamhash_lib::kShort - 1) {
       const u_int32_t a = len / 2;
-      return F::short_key(k, a) * hamhash_rec::kPowers<F::kMul>[len - a] +
-             F::short_key(k + a, len - a);
+      const u_int32_t shift = hamhash_rec::kPowers<F::kMul>[len - a];
+      return F::short_key(k, a) * shift + F::short_key(k + a, len - a);
     }
   }
   u_int32_t h;
