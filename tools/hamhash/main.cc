@@ -446,7 +446,9 @@ void OutOfMemory() {
   void *volatile room = std::malloc(4096);
   if (room == nullptr) {
     static constexpr char kMsg[] = "hamhash: memory exhausted\n";
-    static_cast<void>(write(STDERR_FILENO, kMsg, sizeof kMsg - 1));
+    // Nothing more can be done if even this fails; the status still says.
+    const ssize_t told = write(STDERR_FILENO, kMsg, sizeof kMsg - 1);
+    static_cast<void>(told);
     _exit(1);
   }
   std::free(room);
