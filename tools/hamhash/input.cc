@@ -112,10 +112,6 @@ void CloseInput(int fd) {
   if (fd != STDIN_FILENO) close(fd);
 }
 
-namespace {
-
-// How many processors this process may run on (taskset, a cgroup's
-// cpuset).
 int Cores() {
 #ifdef CPU_COUNT
   cpu_set_t set;
@@ -123,6 +119,8 @@ int Cores() {
 #endif
   return static_cast<int>(std::thread::hardware_concurrency());
 }
+
+namespace {
 
 // The consumer that this thread is, beside one per function.
 constexpr int kCaller = kNumFunctions;

@@ -23,6 +23,10 @@ int OpenInput(const std::string &name, std::string *error);
 // Closes what OpenInput opened (standard input stays open).
 void CloseInput(int fd);
 
+// How many processors this process may run on (taskset, a cgroup's
+// cpuset).
+int Cores();
+
 // values[f] = function f over the whole content of an open input, from its
 // current offset to its end, for each chosen f; the offset is left at the
 // end.  Any input (regular files, pipes, devices, files of /proc and /sys

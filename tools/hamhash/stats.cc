@@ -3,9 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#ifdef __linux__
-#include <sched.h>
-#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -28,6 +25,8 @@
 #ifdef HAMHASH_TOOL_XXH32
 #include <xxhash.h>
 #endif
+
+#include "input.h"
 
 namespace hamhash_cli {
 
@@ -92,15 +91,6 @@ double ThreadNs() {
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
-// The processors this process may run on.
-unsigned Processors() {
-#ifdef __linux__
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  return std::thread::hardware_concurrency();
-}
-
 // Runs body(c) for each column c below count: each but the first in a
 // thread of its own when parallel and there is more than one processor to
 // run them (on one, threads would only cost their start), and in the
@@ -108,7 +98,7 @@ unsigned Processors() {
 // throw.
 template <typename Body>
 void ForEachColumn(int count, bool parallel, const Body &body) {
-  static const bool alone = Processors() <= 1;
+  static const bool alone = Cores() <= 1;
   // Room for every column taken first: an allocation that threw once a
   // thread had started would abort the command.
   std::vector<std::thread> threads;
@@ -473,7 +463,7 @@ Report Stats::Finish() {
   for (int c = 0; c < columns_; c++) tallies.emplace_back(keys_, local);
   // A group's values by subgroup, and a subgroup's values while it is
   // counted: for each column where they run in threads, else one for all.
-  const bool parallel = keys_ >= 4096 && Processors() > 1;
+  const bool parallel = keys_ >= 4096 && Cores() > 1;
   const auto scratch = static_cast<std::size_t>(parallel ? columns_ : 1);
   std::vector<std::vector<std::uint32_t>> rooms(scratch, std::vector<std::uint32_t>(group));
   std::vector<std::vector<std::uint8_t>> maps(scratch, std::vector<std::uint8_t>(kSeen, 0));
