@@ -40,9 +40,9 @@ extern const Kernel *const kNeon;
 extern const Kernel *const kNeonPmull;
 #endif
 
-// No kernel is faster than the chain below this length (each kernel's
-// file checks its own), so shorter pieces take the chain without asking
-// which kernel runs: no call and no frame on a short key.
+// No kernel is faster than the chain below this length (kernel_from()
+// checks each), so shorter pieces take the chain without asking which
+// kernel runs: no call and no frame on a short key.
 constexpr size_t kChainBelow = 128;
 
 // The kernel for this process's path and processor, chosen at the first

@@ -220,11 +220,9 @@ struct Avx2 {
 
 // From the lengths where they pass the chain; the batch call's lanes are
 // faster than either (7.6-7.9x the chain, 4x) on keys of every length.
-constexpr Kernel kLadder = {"avx2", run<Avx2<false>>, 192, ~0U};
-static_assert(kLadder.from >= kChainBelow, "update() takes the chain below kChainBelow");
+constexpr Kernel kLadder = kernel_from<Avx2<false>, 192>("avx2");
 #if defined(HAMHASH_FUNC5_CLMUL)
-constexpr Kernel kClmul = {"avx2-clmul", run<Avx2<true>>, 160, ~0U};
-static_assert(kClmul.from >= kChainBelow, "update() takes the chain below kChainBelow");
+constexpr Kernel kClmul = kernel_from<Avx2<true>, 160>("avx2-clmul");
 #endif
 
 }  // namespace

@@ -182,8 +182,7 @@ struct Avx512 {
 
 // From 128 bytes, where it passes the chain; the batch call's lanes (6x
 // the chain) from 1 KiB (6x, 13x from 4 KiB).
-constexpr Kernel kKernel = {"avx512", run<Avx512>, 128, 1024};
-static_assert(kKernel.from >= kChainBelow, "update() takes the chain below kChainBelow");
+constexpr Kernel kKernel = kernel_from<Avx512, 128>("avx512", 1024);
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "func5.h"
 #include "recurrence.h"
 
 namespace hamhash_func5 {
@@ -229,6 +230,15 @@ u_int32_t run(u_int32_t h, const u_int8_t *p, size_t len) {
     }
   }
   return run_as<V, V::kSide, false>(h, p, len);
+}
+
+// The kernel on V from `from` bytes, and alone for a batch's keys from
+// `alone`: never below kChainBelow, under which update() takes the chain
+// without asking.
+template <class V, size_t from>
+constexpr Kernel kernel_from(const char *name, u_int32_t alone = ~0U) {
+  static_assert(from >= kChainBelow, "update() takes the chain below kChainBelow");
+  return {name, run<V>, from, alone};
 }
 
 // m^(kBits-1-j) for position j of a block, as the products by 16-bit

@@ -169,11 +169,9 @@ struct Neon {
 
 // From 256 bytes, a guess: qemu, where this was tested, cannot time it.
 // The batch call's lanes keep every length.
-constexpr Kernel kLadder = {"neon", run<Neon<false>>, 256, ~0U};
-static_assert(kLadder.from >= kChainBelow, "update() takes the chain below kChainBelow");
+constexpr Kernel kLadder = kernel_from<Neon<false>, 256>("neon");
 #if defined(HAMHASH_FUNC5_PMULL)
-constexpr Kernel kPmull = {"neon-pmull", run<Neon<true>>, 256, ~0U};
-static_assert(kPmull.from >= kChainBelow, "update() takes the chain below kChainBelow");
+constexpr Kernel kPmull = kernel_from<Neon<true>, 256>("neon-pmull");
 #endif
 
 }  // namespace
