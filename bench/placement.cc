@@ -6,7 +6,8 @@
 // against a loop of __ham_func5), the two side by side, so that the ratio
 // holds however fast the core runs at that moment.  Sweeps it all PASSES
 // times: an offset slow because of where it lies is slow in every pass,
-// one slow because of the host (a shared core) in one pass only.
+// one slow because of the host (a shared core) only as often as chance
+// makes it, which it prints beside.
 //   hamhash_placement [--function 2|3|4|5|many5] [--length LEN] [--step STEP]
 //                     [--passes PASSES]
 #include <alloca.h>
@@ -160,14 +161,28 @@ int main(int argc, char **argv) {
                   *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end()));
       runs.push_back(std::move(r));
     }
-    // Below 0.9x its pass's median in every pass.
+    // Slow: below 0.9x its pass's median.  Were the slow cells of each pass
+    // anywhere, cells x the product of the passes' shares would be slow in
+    // every pass by chance.
+    const std::size_t cells = runs[0].size();
     std::string slow;
-    for (std::size_t i = 0; i < runs[0].size(); i++) {
+    std::size_t count = 0;
+    double chance = static_cast<double>(cells);
+    for (std::size_t p = 0; p < passes; p++) {
+      const auto n = std::count_if(runs[p].begin(), runs[p].end(),
+                                   [&](double r) { return r < 0.9 * medians[p]; });
+      chance *= static_cast<double>(n) / static_cast<double>(cells);
+    }
+    for (std::size_t i = 0; i < cells; i++) {
       bool all = true;
       for (std::size_t p = 0; p < passes; p++) all = all && runs[p][i] < 0.9 * medians[p];
-      if (all) slow += " " + std::to_string(i * step);
+      if (all) {
+        slow += " " + std::to_string(i * step);
+        count++;
+      }
     }
-    std::printf("%s: slow in every pass at%s\n", what, slow.empty() ? " no offset" : slow.c_str());
+    std::printf("%s: slow in every pass at%s (%zu of %zu offsets; by chance about %.1f)\n", what,
+                slow.empty() ? " no offset" : slow.c_str(), count, cells, chance);
   }
   std::free(buf);
   // A closed pipe or a full disk is an error, not a signal or a silent loss.
