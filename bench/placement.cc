@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Whether a fast call's speed depends on where its stack or its key lies.
-// Moves the stack (alloca) and then the key through every offset mod 4096
-// in steps of STEP, and at each times the call against its chain
-// (__ham_funcN on the same bytes; many5: hamhash_many5 on 16 keys of LEN
-// against a loop of __ham_func5), the two side by side, so that the ratio
-// holds however fast the core runs at that moment.  Sweeps it all PASSES
-// times: an offset slow because of where it lies is slow in every pass,
-// one slow because of the host (a shared core) only as often as chance
-// makes it, which it prints beside.
+// Moves the stack (alloca, so in steps of 16 at least) and then the key
+// through every offset mod 4096 in steps of STEP, and at each times the
+// call against its chain (__ham_funcN on the same bytes; many5:
+// hamhash_many5 on 16 keys of LEN against a loop of __ham_func5), the two
+// side by side, so that a change of clock moves both.  Sweeps it all
+// PASSES times: an offset slow because of where it lies is slow in every
+// pass, one slow because of the host (a core shared with another thread
+// runs vector code at about half speed, the chain at its own) only as
+// often as chance makes it, which it prints beside.
 //   hamhash_placement [--function 2|3|4|5|many5] [--length LEN] [--step STEP]
 //                     [--passes PASSES]
 #include <alloca.h>
