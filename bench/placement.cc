@@ -105,8 +105,8 @@ int main(int argc, char **argv) {
   unsigned long len = 64 << 10;
   unsigned long step = 64;
   unsigned long passes = 2;
-  for (int i = 1; i < argc; i++) {
-    if (i + 1 == argc) return Usage();
+  if (argc % 2 == 0) return Usage();  // options and their values, in pairs
+  for (int i = 1; i < argc; i += 2) {
     char *end = nullptr;
     const char *value = argv[i + 1];
     const unsigned long n = std::strtoul(value, &end, 10);
@@ -122,7 +122,6 @@ int main(int argc, char **argv) {
     } else {
       return Usage();
     }
-    i++;
   }
   const ham_hash_fn fast[] = {hamhash2, hamhash3, hamhash4, hamhash5};
   const ham_hash_fn chain[] = {__ham_func2, __ham_func3, __ham_func4, __ham_func5};
