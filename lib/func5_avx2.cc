@@ -35,16 +35,24 @@ constexpr std::array<u_int16_t, 256> avx2_order() {
 
 constexpr Weights<256> kWeights = weights<256>(avx2_order());
 
-// kFlip[f]: all ones in the 64-bit quarters whose bit is set in f.
+// For i, the quarters' parities above a carry in bit 0: in q[i], all ones
+// in each quarter whose bits of i below it xor to 1; in carry[i], all of
+// i's bits xored.  One lookup instead of the scalar prefix xor they stand
+// for, on every level of every block.
 struct Flips {
-  std::uint64_t q[16][4];
+  std::uint64_t q[32][4];
+  u_int8_t carry[32];
 };
 constexpr Flips flips() {
   Flips f{};
-  for (int i = 0; i < 16; i++) {
+  for (int i = 0; i < 32; i++) {
+    int v = i ^ i << 1;
+    v ^= v << 2;
+    v ^= v << 4;
     for (int q = 0; q < 4; q++) {
-      f.q[i][q] = (i >> q & 1) != 0 ? ~std::uint64_t{0} : 0;
+      f.q[i][q] = (v >> q & 1) != 0 ? ~std::uint64_t{0} : 0;
     }
+    f.carry[i] = static_cast<u_int8_t>(v >> 4 & 1);
   }
   return f;
 }
@@ -150,13 +158,9 @@ struct Avx2 {
   // before it.
   HAMHASH_FUNC5_INLINE static Reg prefix(Reg x, u_int32_t &s) {
     x = Quarters<kClmul>::prefix(x);
-    const auto parity = static_cast<u_int32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(x)));
-    u_int32_t v = parity << 1 | s;
-    v ^= v << 1;
-    v ^= v << 2;
-    v ^= v << 4;
-    s = v >> 4 & 1U;
-    return xor_(x, _mm256_load_si256(reinterpret_cast<const __m256i *>(kFlips.q[v & 15U])));
+    const u_int32_t i = static_cast<u_int32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(x))) << 1 | s;
+    s = kFlips.carry[i];
+    return xor_(x, _mm256_load_si256(reinterpret_cast<const __m256i *>(kFlips.q[i])));
   }
 
   static Acc start() { return {zero(), zero()}; }
