@@ -35,49 +35,65 @@ constexpr std::array<u_int16_t, 256> avx2_order() {
 
 constexpr Weights<256> kWeights = weights<256>(avx2_order());
 
-// For i, the quarters' parities above a carry in bit 0: in q[i], all ones
-// in each quarter whose bits of i below it xor to 1; in carry[i], all of
-// i's bits xored.  One lookup instead of the scalar prefix xor they stand
-// for, on every level of every block.
+// For i, the parities of n parts of a register above a carry in bit 0: in
+// w[i], all ones in each part whose bits of i below it xor to 1; in
+// carry[i], all of i's bits xored.  One lookup instead of the scalar prefix
+// xor they stand for, on every level of every block.
+template <int n>
 struct Flips {
-  std::uint64_t q[32][4];
-  u_int8_t carry[32];
+  std::uint32_t w[2 << n][8];
+  u_int8_t carry[2 << n];
 };
-constexpr Flips flips() {
-  Flips f{};
-  for (int i = 0; i < 32; i++) {
-    int v = i ^ i << 1;
-    v ^= v << 2;
-    v ^= v << 4;
-    for (int q = 0; q < 4; q++) {
-      f.q[i][q] = (v >> q & 1) != 0 ? ~std::uint64_t{0} : 0;
+template <int n>
+constexpr Flips<n> flips() {
+  Flips<n> f{};
+  for (int i = 0; i < 2 << n; i++) {
+    int v = i;
+    for (int step = 1; step <= n; step *= 2) {
+      v ^= v << step;
     }
-    f.carry[i] = static_cast<u_int8_t>(v >> 4 & 1);
+    for (int w = 0; w < 8; w++) {
+      f.w[i][w] = (v >> (w * n / 8) & 1) != 0 ? ~std::uint32_t{0} : 0;
+    }
+    f.carry[i] = static_cast<u_int8_t>(v >> n & 1);
   }
   return f;
 }
-alignas(32) constexpr Flips kFlips = flips();
+template <int n>
+alignas(32) constexpr Flips<n> kFlips = flips<n>();
 
-// The prefix xor within each 64-bit quarter: a carry-less multiply by all
-// ones, or a ladder of shifts.
+// The prefix xor within each part of a register, and the parts' parities:
+// 64-bit quarters by a carry-less multiply by all ones, or 32-bit words by
+// a ladder of shifts.  The ladder's kernel is bound by its count of
+// instructions, not by the pipes that shift (steps by adds were slower):
+// words take a step fewer than quarters on each level, for a table of
+// 16.5 KiB instead of 1 KiB (Zen 5: 1.03x with clang, 1.05x with gcc;
+// entries of 8 bytes widened, 4.5 KiB, were 1-3% slower than these).
 template <bool kClmul>
-struct Quarters {
+struct Parts {
+  static constexpr int kCount = 8;
   HAMHASH_FUNC5_INLINE static __m256i prefix(__m256i x) {
-    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 1));
-    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 2));
-    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 4));
-    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 8));
-    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 16));
-    return _mm256_xor_si256(x, _mm256_slli_epi64(x, 32));
+    x = _mm256_xor_si256(x, _mm256_slli_epi32(x, 1));
+    x = _mm256_xor_si256(x, _mm256_slli_epi32(x, 2));
+    x = _mm256_xor_si256(x, _mm256_slli_epi32(x, 4));
+    x = _mm256_xor_si256(x, _mm256_slli_epi32(x, 8));
+    return _mm256_xor_si256(x, _mm256_slli_epi32(x, 16));
+  }
+  HAMHASH_FUNC5_INLINE static u_int32_t parities(__m256i x) {
+    return static_cast<u_int32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(x)));
   }
 };
 #if defined(HAMHASH_FUNC5_CLMUL)
 template <>
-struct Quarters<true> {
+struct Parts<true> {
+  static constexpr int kCount = 4;
   HAMHASH_FUNC5_INLINE static __m256i prefix(__m256i x) {
     const __m256i ones = _mm256_set1_epi64x(-1);
     return _mm256_unpacklo_epi64(_mm256_clmulepi64_epi128(x, ones, 0x00),
                                  _mm256_clmulepi64_epi128(x, ones, 0x01));
+  }
+  HAMHASH_FUNC5_INLINE static u_int32_t parities(__m256i x) {
+    return static_cast<u_int32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(x)));
   }
 };
 #endif
@@ -154,13 +170,14 @@ struct Avx2 {
   }
 
   // Bit j xor all bits before it and s; s becomes the last bit.  Within
-  // each 64-bit quarter, then each quarter flipped by the parity of those
-  // before it.
+  // each part, then each part flipped by the parity of those before it.
   HAMHASH_FUNC5_INLINE static Reg prefix(Reg x, u_int32_t &s) {
-    x = Quarters<kClmul>::prefix(x);
-    const u_int32_t i = static_cast<u_int32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(x))) << 1 | s;
-    s = kFlips.carry[i];
-    return xor_(x, _mm256_load_si256(reinterpret_cast<const __m256i *>(kFlips.q[i])));
+    using Part = Parts<kClmul>;
+    constexpr const Flips<Part::kCount> &flips = kFlips<Part::kCount>;
+    x = Part::prefix(x);
+    const u_int32_t i = Part::parities(x) << 1 | s;
+    s = flips.carry[i];
+    return xor_(x, _mm256_load_si256(reinterpret_cast<const __m256i *>(flips.w[i])));
   }
 
   static Acc start() { return {zero(), zero()}; }
@@ -171,7 +188,7 @@ struct Avx2 {
   }
   // Bytes back from the levels: unpacks alone, which leave register r
   // with the bytes halves() loads, but in the order of avx2_order.
-  // d = 2 * (l & c) - c = (l & c) - (c & ~l), two bytes that vpmaddubsw
+  // d = 2 * (l & c) - c = l - (l ^ c), two bytes that vpmaddubsw
   // subtracts into a 16-bit word, times the weights' halves.
   HAMHASH_FUNC5_INLINE static void sum(const Reg *l, const u_int8_t *p, Acc &acc) {
     Reg a[8];
@@ -196,10 +213,9 @@ struct Avx2 {
     for (size_t r = 0; r < 8; r++) {
       const Reg x = bits8x8(y[r]);
       const Reg c = halves(p, r);
-      const Reg both = and_(x, c);
-      const Reg c_only = _mm256_andnot_si256(x, c);
-      const Reg d[2] = {_mm256_maddubs_epi16(_mm256_unpacklo_epi8(both, c_only), pm),
-                        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(both, c_only), pm)};
+      const Reg q = xor_(x, c);
+      const Reg d[2] = {_mm256_maddubs_epi16(_mm256_unpacklo_epi8(x, q), pm),
+                        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(x, q), pm)};
       for (size_t h = 0; h < 2; h++) {
         const size_t at = 32 * r + 16 * h;
         acc.lo = _mm256_add_epi32(
