@@ -67,7 +67,7 @@ alignas(32) constexpr Flips<n> kFlips = flips<n>();
 // a ladder of shifts.  The ladder's kernel is bound by its count of
 // instructions, not by the pipes that shift (steps by adds were slower):
 // words take a step fewer than quarters on each level, for a table of
-// 16.5 KiB instead of 1 KiB (Zen 5: 1.03x with clang, 1.05x with gcc;
+// 16.5 KiB instead of 1 KiB (Zen 5: 1.03x with clang, 1.02-1.06x with gcc;
 // entries of 8 bytes widened, 4.5 KiB, were 1-3% slower than these).
 template <bool kClmul>
 struct Parts {
