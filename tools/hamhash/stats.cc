@@ -479,6 +479,7 @@ Report Stats::Finish() {
     std::uint8_t *const seen = maps[own].data();
     std::uint64_t *const loads = loads_[c].data();
     std::uint64_t distinct = 0;
+    std::uint8_t tag = 0;  // the subgroup's mark in seen
     for (std::size_t g = 0; g < kGroups; g++) {
       // Where each subgroup starts, then (once its values are in) ends.
       std::size_t at[kSubs + 1] = {};
@@ -500,12 +501,18 @@ Report Stats::Finish() {
         for (std::size_t i = 0; i < count; i++) room[at[sub(v[i])]++] = v[i];
       });
       for (std::size_t i = 0, from = 0; i < kSubs; from = at[i++]) {
-        // Each value marked, then each mark taken once: no update waits
-        // for the one before, as a bit's would for its word.
-        for (std::size_t k = from; k < at[i]; k++) seen[room[k] >> kSeenShift] = 1;
+        // A value is new where the map does not hold this subgroup's tag
+        // yet: one pass, and the map cleared only once its tags run out.
+        // Bytes, not bits: no update waits for the one before, as a bit's
+        // would for its word.
+        if (++tag == 0) {
+          std::memset(seen, 0, kSeen);
+          tag = 1;
+        }
         for (std::size_t k = from; k < at[i]; k++) {
-          distinct += seen[room[k] >> kSeenShift];
-          seen[room[k] >> kSeenShift] = 0;
+          std::uint8_t &mark = seen[room[k] >> kSeenShift];
+          distinct += mark != tag;
+          mark = tag;
         }
       }
       if (split) {
