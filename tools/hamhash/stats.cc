@@ -447,6 +447,9 @@ Report Stats::Finish() {
   const auto local = static_cast<std::size_t>(split        ? (table.high >> kGroupBits) + 1
                                               : fill_ != 0 ? table.buckets
                                                            : 0);
+  // A split table addressed by a group's and a subgroup's bits alone has
+  // a subgroup in one bucket: its loads are the subgroups' counts.
+  const bool by_sub = split && table.high >> kSeenShift == 0;
   // The modulo view's loads: by the subgroups' counts where a power of
   // two of buckets is addressed by a group's and a subgroup's bits alone,
   // else value by value.
@@ -489,12 +492,17 @@ Report Stats::Finish() {
           at[sub(v[i]) + 1]++;
           // Here, where values of one bucket seldom come together, so
           // that a count seldom waits for the last.
-          if (split) local_loads[static_cast<std::size_t>(t.Bucket(v[i]) >> kGroupBits)]++;
+          if (split && !by_sub)
+            local_loads[static_cast<std::size_t>(t.Bucket(v[i]) >> kGroupBits)]++;
           if (modulo == kEach) loads[v[i] % buckets_]++;
         }
       });
       if (modulo == kBySub)
         for (std::size_t i = 0; i < kSubs; i++) loads[(g | i << kGroupBits) & mask] += at[i + 1];
+      if (by_sub)
+        for (std::size_t i = 0; i < kSubs; i++)
+          local_loads[static_cast<std::size_t>(
+              t.Bucket(static_cast<std::uint32_t>(g | i << kGroupBits)) >> kGroupBits)] += at[i + 1];
       for (std::size_t i = 0; i < kSubs; i++) at[i + 1] += at[i];
       const std::size_t held = at[kSubs];
       groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
