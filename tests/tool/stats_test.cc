@@ -149,11 +149,15 @@ TEST(Stats, DistinctAndLoadsAsAPlainCount) {
 }
 
 // Enough keys, in the reader's batches, for the groups to take several
-// blocks of memory: the chunks of each are found again.
+// blocks of memory: the chunks of each are found again.  With 8 a bucket
+// the table is addressed by a group's and a subgroup's bits (its loads
+// from the subgroups' counts); with 4 it has a bit more (counted value by
+// value).
 TEST(Stats, ManyKeysAsAPlainCount) {
   std::vector<std::string> keys;
   for (int i = 0; i < 700000; i++) keys.push_back("k" + std::to_string(i));
-  for (View view : {View{1024, 0}, View{1, 8}}) ExpectAsAPlainCount(keys, keys.size(), view, 65536);
+  for (View view : {View{1024, 0}, View{1, 8}, View{1, 4}})
+    ExpectAsAPlainCount(keys, keys.size(), view, 65536);
 }
 
 }  // namespace
