@@ -424,9 +424,10 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
       batch_.Hash(kFunctions[c], v);
     } else {
 #ifdef HAMHASH_TOOL_XXH32
-      for (std::size_t i = 0; i < keys.size(); i++)
-        v[i] = batch_.lens[i] < 16 ? XXH32(batch_.data[i], batch_.lens[i], 0)
-                                   : LibraryXxh32(batch_.data[i], batch_.lens[i]);
+      for (std::size_t i = 0; i < keys.size(); i++) {
+        const std::size_t len = batch_.lens[i];
+        v[i] = len < 16 ? XXH32(batch_.data[i], len, 0) : LibraryXxh32(batch_.data[i], len);
+      }
 #endif
     }
     ns_[c] += ThreadNs() - start;
@@ -510,9 +511,10 @@ Report Stats::Finish() {
       if (modulo == kBySub)
         for (std::size_t i = 0; i < kSubs; i++) loads[(g | i << kGroupBits) & mask] += at[i + 1];
       if (by_sub)
-        for (std::size_t i = 0; i < kSubs; i++)
-          local_loads[static_cast<std::size_t>(
-              t.Bucket(static_cast<std::uint32_t>(g | i << kGroupBits)) >> kGroupBits)] += at[i + 1];
+        for (std::size_t i = 0; i < kSubs; i++) {
+          const std::uint64_t bucket = t.Bucket(static_cast<std::uint32_t>(g | i << kGroupBits));
+          local_loads[static_cast<std::size_t>(bucket >> kGroupBits)] += at[i + 1];
+        }
       for (std::size_t i = 0; i < kSubs; i++) at[i + 1] += at[i];
       const std::size_t held = at[kSubs];
       groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
@@ -523,10 +525,11 @@ Report Stats::Finish() {
         // yet: one pass, and the map cleared only once its tags run out.
         // Bytes, not bits: no update waits for the one before, as a bit's
         // would for its word.
-        if (++tag == 0) {
+        if (tag == 0xff) {
           std::memset(seen, 0, kSeen);
-          tag = 1;
+          tag = 0;
         }
+        tag++;
         for (std::size_t k = from; k < at[i]; k++) {
           std::uint8_t &mark = seen[room[k] >> kSeenShift];
           distinct += mark != tag;
