@@ -162,6 +162,18 @@ TEST(Stats, DistinctAndLoadsAsAPlainCount) {
       ExpectAsAPlainCount(keys, n, view, 0);
 }
 
+// On one processor the columns share the map of values seen, which each
+// leaves marked.  k67437677's func2 value is in the last group's
+// subgroup 510, the last marked with the tag the next column starts with;
+// k2529049's func3 value is in the first subgroup, in the same place of
+// the map: it is not seen before.
+TEST(Stats, EachColumnStartsWithAMapOfNothingSeen) {
+  const std::vector<std::string> keys = {"k67437677", "k2529049"};
+  ASSERT_EQ(hamhash_cli::Hash(hamhash_cli::kFunctions[0], keys[0]), 0x4bfffeffU);
+  ASSERT_EQ(hamhash_cli::Hash(hamhash_cli::kFunctions[1], keys[1]), 0x4bfe0000U);
+  for (View view : {View{1024, 0}, View{1, 8}}) ExpectAsAPlainCount(keys, keys.size(), view, 0);
+}
+
 // Enough keys, in the reader's batches, for the groups to take several
 // blocks of memory: the chunks of each are found again.  With 8 a bucket
 // the table is addressed by a group's and a subgroup's bits (its loads

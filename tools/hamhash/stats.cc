@@ -493,6 +493,8 @@ Report Stats::Finish() {
     std::uint8_t *const seen = maps[own].data();
     std::uint64_t *const loads = loads_[c].data();
     std::uint64_t distinct = 0;
+    // The map as a column before left it, with its tags: cleared.
+    std::memset(seen, 0, kSeen);
     std::uint8_t tag = 0;  // the subgroup's mark in seen
     for (std::size_t g = 0; g < kGroups; g++) {
       // Where each subgroup starts, then (once its values are in) ends.
