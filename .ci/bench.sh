@@ -13,6 +13,8 @@ stage() {
   cmake --build "$dir"
   "$dir/bench/hamhash_bench" --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
     --benchmark_min_time=0.01 --benchmark_format=json 2>/dev/null | python3 bench/ratios.py
+  # One offset each way, one pass: that it runs, not a figure (about a second).
+  "$dir/bench/hamhash_placement" --function many5 --length 300 --step 4096 --passes 1
 }
 
 stage

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The command and its tests, and the hash functions' own file.
-covered=(tools tests/tool hash bench/read_floor.cc)
+covered=(tools tests/tool hash bench/read_floor.cc bench/placement.cc)
 mapfile -t files < <(git ls-files -- "${covered[@]}" | grep -E '\.(c|cc|h|hpp)$')
 [ ${#files[@]} -gt 0 ] || { echo "format: no files to check"; exit 1; }
 bad=0

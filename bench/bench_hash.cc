@@ -31,7 +31,7 @@
 //                 value before was odd, so each call waits for the last
 // with the short sets above (bin4096x16 for the batch call's long keys),
 // user (user:N for N below a million), and key32 .. key1M: one key of 32 B,
-// 64 B, 1 KiB, 4 KiB, 64 KiB or 1 MiB, hashed over and over.
+// 64 B, 256 B, 1 KiB, 4 KiB, 64 KiB or 1 MiB, hashed over and over.
 // bench/ratios.py turns the JSON output into a table of ratios.
 // Debian's libbenchmark prints "***WARNING*** Library was built as DEBUG":
 // Debian builds that library without NDEBUG.  It is about the benchmark
@@ -516,6 +516,7 @@ int main(int argc, char **argv) {
   pages.push_back(Packed(Users()));
   for (const auto &[name, len] : {std::pair{"key32", 32},
                                   {"key64", 64},
+                                  {"key256", 256},
                                   {"key1K", 1 << 10},
                                   {"key4K", 4 << 10},
                                   {"key64K", 64 << 10},

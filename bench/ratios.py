@@ -146,19 +146,30 @@ The fast calls
   are listed in the last table, which gives each floor's lowest cell."""
 
 SHORT_SETS = ["bin4", "bin8", "bin16", "words", "mixed", "user", "paths"]
-SINGLE_SETS = ["key32", "key64", "key1K", "key4K", "key64K", "key1M"]
+SINGLE_SETS = ["key32", "key64", "key256", "key1K", "key4K", "key64K", "key1M"]
+# func5's floors where a kernel runs (the avx2 and avx512 paths), by the
+# compiler the bench was built with; elsewhere func5 keeps its chain.
+KERNEL_PATHS = ("avx2", "avx512")
+
+
+def func5(clang, gcc, elsewhere):
+    return {"clang": clang, "gcc": gcc, "elsewhere": elsewhere}
+
+
 # (short name, measure, modes, key sets, numerator variants, denominator, floor per function)
 FLOORS = [
     ("chain 32 B", "one key, each call waiting on the last, vs __ham_funcN: 32 B", ["chain"], ["key32"],
      ["lib"], "fast", [1.2, 1.2, 1.2, 0.97]),
     ("chain 64 B", "same, 64 B", ["chain"], ["key64"], ["lib"], "fast", [1.5, 1.5, 1.5, 0.97]),
-    ("chain 1 KiB", "same, 1 KiB", ["chain"], ["key1K"], ["lib"], "fast", [8, 6, 5, 0.97]),
+    ("chain 256 B", "same, 256 B", ["chain"], ["key256"], ["lib"], "fast",
+     [None, None, None, func5(1.5, 1.3, 0.97)]),
+    ("chain 1 KiB", "same, 1 KiB", ["chain"], ["key1K"], ["lib"], "fast", [8, 6, 5, func5(3, 2, 0.97)]),
     ("chain 4 KiB-1 MiB", "same, 4 KiB, 64 KiB, 1 MiB", ["chain"], ["key4K", "key64K", "key1M"], ["lib"], "fast",
-     [10, 8, 6, 0.97]),
+     [10, 8, 6, func5(4, 3, 0.97)]),
     ("update 4 KiB", "hamhash_updateN(0, key, 4096) vs __ham_funcN", ["chain"], ["key4K"], ["lib"], "update",
-     [6, 6, 5, 0.97]),
+     [6, 6, 5, func5(4, 3, 0.97)]),
     ("many 16 x 4 KiB", "hamhash_many, 16 keys of 4 KiB, vs a loop of __ham_funcN", ["page"], ["bin4096x16"],
-     ["lib"], "many", [8, 8, 6, 1.5]),
+     ["lib"], "many", [8, 8, 6, func5(6, 6, 1.5)]),
     ("short keys", "short keys (4, 8, 16 B, words, mixed 1-32, user:N, paths), packed, one after another "
      "and chained: vs the faster of __ham_funcN and the plain loop", ["page", "chain"],
      SHORT_SETS, ["lib", "plain"], "fast", [0.9] * 4),
@@ -177,10 +188,17 @@ FLOORS = [
 ]
 
 
-def fast_tables(reps, nkeys):
+def fast_tables(reps, nkeys, ctx):
     """Prints the fast calls' tables; returns the floors missed."""
     if not any(m in ("page", "chain") for m, _, _ in reps):
         return []
+    kernel = ctx.get("path") in KERNEL_PATHS
+    compiler = "clang" if "clang" in ctx.get("compiler", "").lower() else "gcc"
+
+    def pick(t):
+        if isinstance(t, dict):
+            return t[compiler] if kernel else t["elsewhere"]
+        return t
 
     def ratio(mode, keyset, func, nums, den):
         runs = reps.get((mode, keyset, func), [])
@@ -191,7 +209,7 @@ def fast_tables(reps, nkeys):
     def floor(mode, keyset, f, nums, den):
         for _, _, modes, sets, fnums, fden, floors in FLOORS:
             if mode in modes and keyset in sets and fnums == nums and fden == den:
-                return floors[f]
+                return pick(floors[f])
         return None
 
     def ns(mode, keyset, variants):
@@ -241,12 +259,14 @@ def fast_tables(reps, nkeys):
 
     print()
     print("Floors: each cell the lowest of its rows (and where, when several), "
-          "then its floor")
+          "then its floor; func5's are %s" % (
+              "its kernels' with %s" % compiler if kernel else "its chain's (no kernel on this path)"))
     print()
     print("| measure | func2 | func3 | func4 | func5 |")
     print("|---|---|---|---|---|")
     missed = []
     for short, measure, modes, sets, nums, den, floors in FLOORS:
+        floors = [pick(t) for t in floors]
         cells = []
         for i, f in enumerate(FUNCS):
             found = [(ratio(m, k, f, nums, den), k, m) for m in modes for k in sets]
@@ -366,7 +386,7 @@ def main():
     print("| **lowest** (placement: farthest from 1.00) | | | | " + " | ".join(
         "" if r is None else "**%.2f**" % r for r in lowest) + " |")
     missed += update_table(reps, nkeys, order)
-    missed += fast_tables(reps, nkeys)
+    missed += fast_tables(reps, nkeys, ctx)
     print()
     if missed:
         # Information for whoever tunes the library, not a failure.
