@@ -58,24 +58,6 @@ std::string Printf(const char *fmt, ...) {
 
 unsigned long long Ull(std::uint64_t x) { return static_cast<unsigned long long>(x); }
 
-// Asks for huge pages where the kernel leaves that to the program: a large
-// block then takes a page fault per 2 MiB rather than per 4 KiB, which
-// would cost about as much as hashing into it.  The advice covers the
-// block's pages whole, so that a block of its own mapping stays one
-// mapping, which realloc can still move by remapping.
-void HugePages(void *p, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t head = reinterpret_cast<std::uintptr_t>(p) & (page - 1);
-  if (bytes >= (std::size_t{2} << 20))
-    (void)madvise(static_cast<char *>(p) - head, (head + bytes + page - 1) & ~(page - 1),
-                  MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 // A value's group is named by its low kGroupBits bits, the bits a table
 // addresses by, so that a group's values fall in few buckets, counted in
 // cache.  Values are put in their groups as they are hashed: 256 groups
@@ -265,21 +247,23 @@ class Stats::Groups {
   bool Reserve(std::size_t n) {
     const std::size_t need = (n / kHeld + 1 + kGroups) * kChunk;
     if (static_cast<std::size_t>(end_ - next_) + spare_ >= need) return true;
-    // Each block half as large as those before it together, up to 64
-    // MiB, so that few are taken, in huge pages that start on one (the
-    // kernel makes huge pages only of whole aligned ones); or where that
-    // is too much (ulimit -v), just enough.
-    const std::size_t grown = std::max(need, std::min(std::max(taken_ / 2, kHuge), kHuge << 5));
+    // Each block half as large as those before it together, from 2 MiB
+    // up to 64 MiB, so that few are taken; or where that is too much
+    // (ulimit -v), just enough.  In small pages, as the kernel gives them:
+    // asked for huge pages, a VM that hands freed memory back to its host
+    // took 2.5-3.5 ms a MiB to back them again on a run after a pause,
+    // which made such a run of 3,000,000 keys 1.65x as slow, for about
+    // 20% gained on runs back to back.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    Block b{nullptr, (grown + kHuge - 1) & ~(kHuge - 1)};
+    const std::size_t grown = std::max(need, std::min(std::max(taken_ / 2, kMin), kMin << 5));
+    Block b{nullptr, (grown + page - 1) & ~(page - 1)};
     if (b.bytes < need) return false;
-    b.p = Map(b.bytes, kHuge);
+    b.p = Map(b.bytes);
     if (b.p == nullptr) {
       b.bytes = (need + page - 1) & ~(page - 1);
-      b.p = Map(b.bytes, page);
+      b.p = Map(b.bytes);
       if (b.p == nullptr) return false;
     }
-    HugePages(b.p, b.bytes);
     if (spare_ != 0) {  // unused: replaced by the larger one
       taken_ -= spare_;
       munmap(blocks_.back().p, blocks_.back().bytes);
@@ -333,26 +317,17 @@ class Stats::Groups {
  private:
   static constexpr std::size_t kChunk = 1024;  // bytes
   static constexpr std::size_t kHeld = (kChunk - sizeof(char *)) / sizeof(std::uint32_t);
-  static constexpr std::size_t kHuge = std::size_t{2} << 20;
+  static constexpr std::size_t kMin = std::size_t{2} << 20;  // a block's least bytes
 
   struct Block {
     char *p;
     std::size_t bytes;
   };
 
-  // bytes (a multiple of align, a power of two of pages) of fresh memory
-  // that start on a multiple of align, or nullptr: mapped that much
-  // larger, and the ends cut off.
-  static char *Map(std::size_t bytes, std::size_t align) {
-    void *p =
-        mmap(nullptr, bytes + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    auto *at = static_cast<char *>(p);
-    const std::size_t head =
-        (align - (reinterpret_cast<std::uintptr_t>(at) & (align - 1))) & (align - 1);
-    if (head != 0) munmap(at, head);
-    munmap(at + head + bytes, align - head);
-    return at + head;
+  // bytes (a multiple of the page) of fresh memory, or nullptr.
+  static char *Map(std::size_t bytes) {
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<char *>(p);
   }
 
   // The chunk that a group's next place, past at least one value, is in.
