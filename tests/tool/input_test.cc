@@ -46,7 +46,8 @@ class Input : public ::testing::Test {
   std::string path_;
 };
 
-// Lines of lengths around the 1 MiB read buffer, some ending without "\n".
+// Lines of lengths around the 1 MiB read buffer, some ending without "\n",
+// and many short ones.
 std::vector<std::string> Cases() {
   const std::size_t mib = 1 << 20;
   std::vector<std::string> out;
@@ -56,6 +57,18 @@ std::vector<std::string> Cases() {
     out.push_back(text);
     out.push_back(text + "\n");
   }
+  // Short lines of every byte but "\n" (NUL, "\v", 0x8a, ...): each of
+  // a 64-byte block's places ends some line, and a byte next to one is
+  // never taken for it.
+  std::string shorts;
+  for (int i = 0; i < 30000; i++) {
+    for (int j = 0; j < i % 67; j++) {
+      const auto byte = static_cast<char>((i * 131 + j * 29) & 0xff);
+      shorts += byte == '\n' ? '\v' : byte;
+    }
+    shorts += '\n';
+  }
+  out.push_back(shorts);
   out.push_back("");
   out.push_back("\n");
   return out;

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef HAMHASH_TOOL_XXH32
+#include <xxhash.h>
+#endif
+
 namespace {
 
 using hamhash_cli::LinearTable;
@@ -86,9 +90,19 @@ struct View {
   std::uint32_t buckets, fill;
 };
 
+// Column f's value of key: a function's, or the reference row's, XXH32
+// with seed 0 from libxxhash.
+std::uint32_t Value(int f, const std::string &key) {
+#ifdef HAMHASH_TOOL_XXH32
+  if (f == hamhash_cli::kNumFunctions) return XXH32(key.data(), key.size(), 0);
+#endif
+  return hamhash_cli::Hash(hamhash_cli::kFunctions[f], key);
+}
+
 // The first n keys added a batch at a time (batches growing from one key
-// when batch is 0), and each function's distinct values and buckets by
-// load checked against a sort and a plain count.
+// when batch is 0), and each row's distinct values and buckets by load
+// (the reference row's too, keys shorter and longer than those it hashes
+// inline) checked against a sort and a plain count.
 void ExpectAsAPlainCount(const std::vector<std::string> &keys, std::size_t n, View view,
                          std::size_t batch) {
   hamhash_cli::Stats stats(view.buckets, view.fill);
@@ -102,11 +116,11 @@ void ExpectAsAPlainCount(const std::vector<std::string> &keys, std::size_t n, Vi
   const hamhash_cli::Report r = stats.Finish();
   const LinearTable table(n, view.fill == 0 ? 1 : view.fill);
   ASSERT_EQ(r.buckets, view.fill == 0 ? view.buckets : table.buckets);
-  for (int f = 0; f < hamhash_cli::kNumFunctions; f++) {
+  for (int f = 0; f < static_cast<int>(r.spread.size()); f++) {
     std::vector<std::uint32_t> values(n);
     std::vector<std::uint64_t> loads(r.buckets, 0);
     for (std::size_t i = 0; i < n; i++) {
-      const std::uint32_t h = hamhash_cli::Hash(hamhash_cli::kFunctions[f], keys[i]);
+      const std::uint32_t h = Value(f, keys[i]);
       values[i] = h;
       loads[view.fill == 0 ? h % view.buckets : table.Bucket(h)]++;
     }
@@ -148,12 +162,28 @@ TEST(Stats, DistinctAndLoadsAsAPlainCount) {
       ExpectAsAPlainCount(keys, n, view, 0);
 }
 
+// On one processor the columns share the map of values seen, which each
+// leaves marked.  k67437677's func2 value is in the last group's
+// subgroup 510, the last marked with the tag the next column starts with;
+// k2529049's func3 value is in the first subgroup, in the same place of
+// the map: it is not seen before.
+TEST(Stats, EachColumnStartsWithAMapOfNothingSeen) {
+  const std::vector<std::string> keys = {"k67437677", "k2529049"};
+  ASSERT_EQ(hamhash_cli::Hash(hamhash_cli::kFunctions[0], keys[0]), 0x4bfffeffU);
+  ASSERT_EQ(hamhash_cli::Hash(hamhash_cli::kFunctions[1], keys[1]), 0x4bfe0000U);
+  for (View view : {View{1024, 0}, View{1, 8}}) ExpectAsAPlainCount(keys, keys.size(), view, 0);
+}
+
 // Enough keys, in the reader's batches, for the groups to take several
-// blocks of memory: the chunks of each are found again.
+// blocks of memory: the chunks of each are found again.  With 8 a bucket
+// the table is addressed by a group's and a subgroup's bits (its loads
+// from the subgroups' counts); with 4 it has a bit more (counted value by
+// value).
 TEST(Stats, ManyKeysAsAPlainCount) {
   std::vector<std::string> keys;
   for (int i = 0; i < 700000; i++) keys.push_back("k" + std::to_string(i));
-  for (View view : {View{1024, 0}, View{1, 8}}) ExpectAsAPlainCount(keys, keys.size(), view, 65536);
+  for (View view : {View{1024, 0}, View{1, 8}, View{1, 4}})
+    ExpectAsAPlainCount(keys, keys.size(), view, 65536);
 }
 
 }  // namespace

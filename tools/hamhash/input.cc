@@ -33,6 +33,29 @@ constexpr const char *kNoMemory = "not enough memory";
 
 std::string Reason(int err) { return std::strerror(err); }
 
+// Bit i set where p[i], of the 64 bytes (or the n < 64) at p, is "\n": a
+// block's lines found without a call to memchr for each, which cost more
+// than the rest of reading a short line.  Eight bytes at a time, each
+// byte's test exact (no carry crosses a byte).
+std::uint64_t Newlines(const char *p, std::size_t n) {
+  char tail[64] = {};
+  if (n < sizeof tail) p = static_cast<const char *>(std::memcpy(tail, p, n));
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fU;
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 8; k++) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p + 8 * k, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);  // p[0] in the low byte
+#endif
+    const std::uint64_t x = w ^ 0x0a0a0a0a0a0a0a0aU;
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;  // 1 in each "\n" byte
+    // Byte i's bit moved to bit 56 + i; no two products meet, so no carry.
+    mask |= (zero * 0x0102040810204080U >> 56) << (8 * k);
+  }
+  return mask;
+}
+
 // How many bytes, up to limit, lie from fd's offset to the next "\n" or the
 // end, read ahead without moving the offset; -1 with *error on a read error.
 std::int64_t RestOfLine(int fd, std::uint64_t limit, const Buffer &buf, std::string *error) {
@@ -244,6 +267,7 @@ class LineReader {
   bool FitsAKey(bool *fits);
   bool Skip(const char *why);
   bool Scan(std::size_t from, bool at_end);
+  bool Line(std::size_t end);
 
   const int fd_;
   const OnBatch &on_batch_;
@@ -349,23 +373,30 @@ bool LineReader::Skip(const char *why) {
 // that lines reach a terminal as they come.  False once on_batch asks to
 // stop.
 bool LineReader::Scan(std::size_t from, bool at_end) {
-  for (std::size_t scan = from;;) {
-    const auto *nl = static_cast<const char *>(std::memchr(buf_.data() + scan, '\n', used_ - scan));
-    if (nl == nullptr && !(at_end && start_ < used_)) break;
-    const std::size_t end = nl == nullptr ? used_ : static_cast<std::size_t>(nl - buf_.data());
-    if (skipping_) {
-      skipping_ = false;
-    } else {
-      line_no_++;
-      batch_.emplace_back(buf_.data() + start_, end - start_);
-    }
-    start_ = scan = nl == nullptr ? used_ : end + 1;
-    if (batch_.size() == kBatchLines) {
-      if (!on_batch_(batch_)) return false;
-      batch_.clear();
-    }
+  for (std::size_t block = from; block < used_; block += 64)
+    for (std::uint64_t nl = Newlines(buf_.data() + block, used_ - block); nl != 0; nl &= nl - 1)
+      if (!Line(block + static_cast<std::size_t>(__builtin_ctzll(nl)))) return false;
+  if (at_end && start_ < used_) {
+    if (!Line(used_)) return false;
+    start_ = used_;
   }
   if (batch_.empty()) return true;
+  const bool go_on = on_batch_(batch_);
+  batch_.clear();
+  return go_on;
+}
+
+// The line from start_ to end, where its "\n" or the input's end is, into
+// the batch, handed on once full.  False once on_batch asks to stop.
+bool LineReader::Line(std::size_t end) {
+  if (skipping_) {
+    skipping_ = false;
+  } else {
+    line_no_++;
+    batch_.emplace_back(buf_.data() + start_, end - start_);
+  }
+  start_ = end + 1;
+  if (batch_.size() < kBatchLines) return true;
   const bool go_on = on_batch_(batch_);
   batch_.clear();
   return go_on;

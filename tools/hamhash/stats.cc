@@ -24,6 +24,14 @@
 
 #ifdef HAMHASH_TOOL_XXH32
 #include <xxhash.h>
+namespace {
+// The reference row's hash, seed 0, from libxxhash.
+XXH32_hash_t LibraryXxh32(const void *data, std::size_t len) { return XXH32(data, len, 0); }
+}  // namespace
+// And the same code inlined, as XXH32 from here on, for keys shorter
+// than its 16-byte stripe: a call a key cost more than hashing one.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 #endif
 
 #include "input.h"
@@ -49,24 +57,6 @@ std::string Printf(const char *fmt, ...) {
 }
 
 unsigned long long Ull(std::uint64_t x) { return static_cast<unsigned long long>(x); }
-
-// Asks for huge pages where the kernel leaves that to the program: a large
-// block then takes a page fault per 2 MiB rather than per 4 KiB, which
-// would cost about as much as hashing into it.  The advice covers the
-// block's pages whole, so that a block of its own mapping stays one
-// mapping, which realloc can still move by remapping.
-void HugePages(void *p, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t head = reinterpret_cast<std::uintptr_t>(p) & (page - 1);
-  if (bytes >= (std::size_t{2} << 20))
-    (void)madvise(static_cast<char *>(p) - head, (head + bytes + page - 1) & ~(page - 1),
-                  MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
 
 // A value's group is named by its low kGroupBits bits, the bits a table
 // addresses by, so that a group's values fall in few buckets, counted in
@@ -257,21 +247,23 @@ class Stats::Groups {
   bool Reserve(std::size_t n) {
     const std::size_t need = (n / kHeld + 1 + kGroups) * kChunk;
     if (static_cast<std::size_t>(end_ - next_) + spare_ >= need) return true;
-    // Each block half as large as those before it together, up to 64
-    // MiB, so that few are taken, in huge pages that start on one (the
-    // kernel makes huge pages only of whole aligned ones); or where that
-    // is too much (ulimit -v), just enough.
-    const std::size_t grown = std::max(need, std::min(std::max(taken_ / 2, kHuge), kHuge << 5));
+    // Each block half as large as those before it together, from 2 MiB
+    // up to 64 MiB, so that few are taken; or where that is too much
+    // (ulimit -v), just enough.  In small pages, as the kernel gives them:
+    // asked for huge pages, a VM that hands freed memory back to its host
+    // took 2.5-3.5 ms a MiB to back them again on a run after a pause,
+    // which made such a run of 3,000,000 keys 1.65x as slow, for about
+    // 20% gained on runs back to back.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    Block b{nullptr, (grown + kHuge - 1) & ~(kHuge - 1)};
+    const std::size_t grown = std::max(need, std::min(std::max(taken_ / 2, kMin), kMin << 5));
+    Block b{nullptr, (grown + page - 1) & ~(page - 1)};
     if (b.bytes < need) return false;
-    b.p = Map(b.bytes, kHuge);
+    b.p = Map(b.bytes);
     if (b.p == nullptr) {
       b.bytes = (need + page - 1) & ~(page - 1);
-      b.p = Map(b.bytes, page);
+      b.p = Map(b.bytes);
       if (b.p == nullptr) return false;
     }
-    HugePages(b.p, b.bytes);
     if (spare_ != 0) {  // unused: replaced by the larger one
       taken_ -= spare_;
       munmap(blocks_.back().p, blocks_.back().bytes);
@@ -325,26 +317,17 @@ class Stats::Groups {
  private:
   static constexpr std::size_t kChunk = 1024;  // bytes
   static constexpr std::size_t kHeld = (kChunk - sizeof(char *)) / sizeof(std::uint32_t);
-  static constexpr std::size_t kHuge = std::size_t{2} << 20;
+  static constexpr std::size_t kMin = std::size_t{2} << 20;  // a block's least bytes
 
   struct Block {
     char *p;
     std::size_t bytes;
   };
 
-  // bytes (a multiple of align, a power of two of pages) of fresh memory
-  // that start on a multiple of align, or nullptr: mapped that much
-  // larger, and the ends cut off.
-  static char *Map(std::size_t bytes, std::size_t align) {
-    void *p =
-        mmap(nullptr, bytes + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    auto *at = static_cast<char *>(p);
-    const std::size_t head =
-        (align - (reinterpret_cast<std::uintptr_t>(at) & (align - 1))) & (align - 1);
-    if (head != 0) munmap(at, head);
-    munmap(at + head + bytes, align - head);
-    return at + head;
+  // bytes (a multiple of the page) of fresh memory, or nullptr.
+  static char *Map(std::size_t bytes) {
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<char *>(p);
   }
 
   // The chunk that a group's next place, past at least one value, is in.
@@ -416,7 +399,10 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
       batch_.Hash(kFunctions[c], v);
     } else {
 #ifdef HAMHASH_TOOL_XXH32
-      for (std::size_t i = 0; i < keys.size(); i++) v[i] = XXH32(batch_.data[i], batch_.lens[i], 0);
+      for (std::size_t i = 0; i < keys.size(); i++) {
+        const std::size_t len = batch_.lens[i];
+        v[i] = len < 16 ? XXH32(batch_.data[i], len, 0) : LibraryXxh32(batch_.data[i], len);
+      }
 #endif
     }
     ns_[c] += ThreadNs() - start;
@@ -447,6 +433,9 @@ Report Stats::Finish() {
   const auto local = static_cast<std::size_t>(split        ? (table.high >> kGroupBits) + 1
                                               : fill_ != 0 ? table.buckets
                                                            : 0);
+  // A split table addressed by a group's and a subgroup's bits alone has
+  // a subgroup in one bucket: its loads are the subgroups' counts.
+  const bool by_sub = split && table.high >> kSeenShift == 0;
   // The modulo view's loads: by the subgroups' counts where a power of
   // two of buckets is addressed by a group's and a subgroup's bits alone,
   // else value by value.
@@ -479,6 +468,9 @@ Report Stats::Finish() {
     std::uint8_t *const seen = maps[own].data();
     std::uint64_t *const loads = loads_[c].data();
     std::uint64_t distinct = 0;
+    // The map as a column before left it, with its tags: cleared.
+    std::memset(seen, 0, kSeen);
+    std::uint8_t tag = 0;  // the subgroup's mark in seen
     for (std::size_t g = 0; g < kGroups; g++) {
       // Where each subgroup starts, then (once its values are in) ends.
       std::size_t at[kSubs + 1] = {};
@@ -488,24 +480,37 @@ Report Stats::Finish() {
           at[sub(v[i]) + 1]++;
           // Here, where values of one bucket seldom come together, so
           // that a count seldom waits for the last.
-          if (split) local_loads[static_cast<std::size_t>(t.Bucket(v[i]) >> kGroupBits)]++;
+          if (split && !by_sub)
+            local_loads[static_cast<std::size_t>(t.Bucket(v[i]) >> kGroupBits)]++;
           if (modulo == kEach) loads[v[i] % buckets_]++;
         }
       });
       if (modulo == kBySub)
         for (std::size_t i = 0; i < kSubs; i++) loads[(g | i << kGroupBits) & mask] += at[i + 1];
+      if (by_sub)
+        for (std::size_t i = 0; i < kSubs; i++) {
+          const std::uint64_t bucket = t.Bucket(static_cast<std::uint32_t>(g | i << kGroupBits));
+          local_loads[static_cast<std::size_t>(bucket >> kGroupBits)] += at[i + 1];
+        }
       for (std::size_t i = 0; i < kSubs; i++) at[i + 1] += at[i];
       const std::size_t held = at[kSubs];
       groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
         for (std::size_t i = 0; i < count; i++) room[at[sub(v[i])]++] = v[i];
       });
       for (std::size_t i = 0, from = 0; i < kSubs; from = at[i++]) {
-        // Each value marked, then each mark taken once: no update waits
-        // for the one before, as a bit's would for its word.
-        for (std::size_t k = from; k < at[i]; k++) seen[room[k] >> kSeenShift] = 1;
+        // A value is new where the map does not hold this subgroup's tag
+        // yet: one pass, and the map cleared only once its tags run out.
+        // Bytes, not bits: no update waits for the one before, as a bit's
+        // would for its word.
+        if (tag == 0xff) {
+          std::memset(seen, 0, kSeen);
+          tag = 0;
+        }
+        tag++;
         for (std::size_t k = from; k < at[i]; k++) {
-          distinct += seen[room[k] >> kSeenShift];
-          seen[room[k] >> kSeenShift] = 0;
+          std::uint8_t &mark = seen[room[k] >> kSeenShift];
+          distinct += mark != tag;
+          mark = tag;
         }
       }
       if (split) {
