@@ -743,8 +743,11 @@ def test_many_packed_over_several_batches():
 
 
 def test_many_over_a_list_releases_the_gil():
-    keys = [bytes(1 << 22)] * 200
-    assert _wakes_while(lambda: hamhash.many(3, keys)) > 10
+    # Held, the lock lets this thread wake once or twice, when the call
+    # ends; released, about once a millisecond of the call, fewer on a
+    # loaded machine (10 in 50 ms on two busy cores).
+    keys = [bytes(1 << 22)] * 400
+    assert _wakes_while(lambda: hamhash.many(3, keys)) > 5
 
 
 def test_no_result_is_leaked_on_an_error():
