@@ -228,13 +228,15 @@ std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, s
 
 // A column's values, each put in its group as soon as it is hashed, while
 // it is in cache: no pass over all the values to count the groups, and no
-// room to sort them into.  A group is a chain of chunks, each aligned on
-// its size and starting with a link to the one before, cut from large
-// blocks: a value costs one store, and a chunk's end is seen in the place
-// the next value would take.
+// room to sort them into.  A group's values keep only the bits past the
+// group's, in 3 bytes: a quarter less fresh memory, whose pages cost more
+// to fault in than the values cost to sort.  A group is a chain of chunks,
+// each aligned on its size and starting with a link to the one before, cut
+// from large blocks: a value costs one store, and a chunk's end is seen in
+// the place the next value would take.
 class Stats::Groups {
  public:
-  Groups() = default;
+  Groups() { std::fill(std::begin(at_), std::end(at_), kFull); }
   ~Groups() {
     for (Block b : blocks_) munmap(b.p, b.bytes);
   }
@@ -283,26 +285,37 @@ class Stats::Groups {
 
   void Put(std::uint32_t h) {
     const std::size_t g = h & (kGroups - 1);
-    std::uint32_t *&at = at_[g];
-    // At a chunk's end, or before the group's first (nullptr): a new one.
-    if ((reinterpret_cast<std::uintptr_t>(at) & (kChunk - 1)) == 0) at = Chain(g);
-    *at++ = h;
+    std::uintptr_t &at = at_[g];
+    // At a chunk's end, or before the group's first: a new one.
+    if ((at & (kChunk - 1)) == kFull) at = Chain(g);
+    // Four bytes stored, the first three kept: the fourth is the next
+    // value's place, or the byte past the chunk's last value.
+    const std::uint32_t rest = h >> kGroupBits;
+    const std::uint32_t word = kLittle ? rest : rest << 8;
+    std::memcpy(reinterpret_cast<char *>(at), &word, sizeof word);
+    at += kBytes;
   }
+
+  // A held value's bits past its group's, from the 3 bytes at p (and the
+  // byte after them, which is in the chunk too).
+  static std::uint32_t Rest(const unsigned char *p) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return kLittle ? word & 0xffffff : word >> 8;
+  }
+  static constexpr std::size_t kBytes = 3;  // a held value's
 
   std::size_t Size(std::size_t g) const {
-    const std::uint32_t *at = at_[g];
-    return at == nullptr
-               ? 0
-               : (chunks_[g] - 1) * kHeld + static_cast<std::size_t>(at - Values(Start(at)));
+    return chunks_[g] == 0 ? 0 : (chunks_[g] - 1) * kHeld + Count(at_[g]);
   }
 
-  // each(values, count) on each chunk of group g, the last first.
+  // each(values, count) on each chunk of group g, the last first: count
+  // values of kBytes bytes, read by Rest.
   template <typename Each>
   void ForEach(std::size_t g, const Each &each) const {
-    const std::uint32_t *at = at_[g];
-    if (at == nullptr) return;
-    const char *chunk = Start(at);
-    for (auto n = static_cast<std::size_t>(at - Values(chunk)); chunk != nullptr; n = kHeld) {
+    if (chunks_[g] == 0) return;
+    const char *chunk = Start(at_[g]);
+    for (std::size_t n = Count(at_[g]); chunk != nullptr; n = kHeld) {
       // The next chunk on its way while this one is read: where it is
       // cannot be guessed from the reads before.
       const char *next = nullptr;
@@ -316,7 +329,13 @@ class Stats::Groups {
 
  private:
   static constexpr std::size_t kChunk = 1024;  // bytes
-  static constexpr std::size_t kHeld = (kChunk - sizeof(char *)) / sizeof(std::uint32_t);
+  // A chunk's values, each but the last with room for the fourth byte it
+  // is stored with, and the place past them: a cursor's offset in its
+  // chunk, which no value's place has.  A group's cursor before its first
+  // chunk is kFull too, in a chunk at 0.
+  static constexpr std::size_t kHeld = (kChunk - sizeof(char *) - 1) / kBytes;
+  static constexpr std::size_t kFull = sizeof(char *) + kHeld * kBytes;
+  static constexpr bool kLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   static constexpr std::size_t kMin = std::size_t{2} << 20;  // a block's least bytes
 
   struct Block {
@@ -330,18 +349,21 @@ class Stats::Groups {
     return p == MAP_FAILED ? nullptr : static_cast<char *>(p);
   }
 
-  // The chunk that a group's next place, past at least one value, is in.
-  static const char *Start(const std::uint32_t *at) {
-    const auto *end = reinterpret_cast<const char *>(at);
-    return end - 1 - ((reinterpret_cast<std::uintptr_t>(end) - 1) & (kChunk - 1));
+  // The chunk that a cursor is in (nullptr before the first), and the
+  // values before it there.
+  static const char *Start(std::uintptr_t at) {
+    return reinterpret_cast<const char *>(at & ~(kChunk - 1));
   }
-  static const std::uint32_t *Values(const char *chunk) {
-    return reinterpret_cast<const std::uint32_t *>(chunk + sizeof(char *));
+  static std::size_t Count(std::uintptr_t at) {
+    return ((at & (kChunk - 1)) - sizeof(char *)) / kBytes;
+  }
+  static const unsigned char *Values(const char *chunk) {
+    return reinterpret_cast<const unsigned char *>(chunk + sizeof(char *));
   }
 
   // A new chunk for group g, after its last, if any.
-  std::uint32_t *Chain(std::size_t g) {
-    const char *last = at_[g] == nullptr ? nullptr : Start(at_[g]);
+  std::uintptr_t Chain(std::size_t g) {
+    const char *last = Start(at_[g]);
     chunks_[g]++;
     if (next_ == end_) {
       next_ = blocks_.back().p;
@@ -351,10 +373,10 @@ class Stats::Groups {
     char *chunk = next_;
     next_ += kChunk;
     std::memcpy(chunk, &last, sizeof last);
-    return reinterpret_cast<std::uint32_t *>(chunk + sizeof(char *));
+    return reinterpret_cast<std::uintptr_t>(chunk + sizeof(char *));
   }
 
-  std::uint32_t *at_[kGroups] = {};  // where each group's next value goes
+  std::uintptr_t at_[kGroups];  // where each group's next value goes
   std::size_t chunks_[kGroups] = {};
   char *next_ = nullptr;  // the chunks not yet handed out
   char *end_ = nullptr;
@@ -454,7 +476,7 @@ Report Stats::Finish() {
   // counted: for each column where they run in threads, else one for all.
   const bool parallel = keys_ >= 4096 && Cores() > 1;
   const auto scratch = static_cast<std::size_t>(parallel ? columns_ : 1);
-  std::vector<std::vector<std::uint32_t>> rooms(scratch, std::vector<std::uint32_t>(group));
+  std::vector<std::vector<std::uint16_t>> rooms(scratch, std::vector<std::uint16_t>(group));
   std::vector<std::vector<std::uint8_t>> maps(scratch, std::vector<std::uint8_t>(kSeen, 0));
   ForEachColumn(columns_, parallel, [&](int c) {
     Spread &s = r.spread[static_cast<std::size_t>(c)];
@@ -464,9 +486,15 @@ Report Stats::Finish() {
     const LinearTable t = table;  // in registers, as the stores below cannot change it
     std::uint64_t *const local_loads = tally.local.data();
     const std::size_t own = parallel ? static_cast<std::size_t>(c) : 0;
-    std::uint32_t *const room = rooms[own].data();
+    std::uint16_t *const room = rooms[own].data();
     std::uint8_t *const seen = maps[own].data();
     std::uint64_t *const loads = loads_[c].data();
+    // The loads counted by subgroup, where a subgroup lies in one bucket:
+    // the modulo view's, or the group's own buckets of a split table.
+    std::uint64_t *const sub_loads = modulo == kBySub ? loads : by_sub ? local_loads : nullptr;
+    const auto sub_bucket = [&](std::uint32_t h) {
+      return static_cast<std::size_t>(modulo == kBySub ? h & mask : t.Bucket(h) >> kGroupBits);
+    };
     std::uint64_t distinct = 0;
     // The map as a column before left it, with its tags: cleared.
     std::memset(seen, 0, kSeen);
@@ -474,28 +502,31 @@ Report Stats::Finish() {
     for (std::size_t g = 0; g < kGroups; g++) {
       // Where each subgroup starts, then (once its values are in) ends.
       std::size_t at[kSubs + 1] = {};
-      const auto sub = [](std::uint32_t h) { return h >> kGroupBits & (kSubs - 1); };
-      groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
-        for (std::size_t i = 0; i < count; i++) {
-          at[sub(v[i]) + 1]++;
+      const auto value = [g](const unsigned char *p) {
+        return Groups::Rest(p) << kGroupBits | static_cast<std::uint32_t>(g);
+      };
+      groups_[c]->ForEach(g, [&](const unsigned char *v, std::size_t count) {
+        for (std::size_t i = 0; i < count; i++, v += Groups::kBytes) {
+          at[(Groups::Rest(v) & (kSubs - 1)) + 1]++;
           // Here, where values of one bucket seldom come together, so
           // that a count seldom waits for the last.
           if (split && !by_sub)
-            local_loads[static_cast<std::size_t>(t.Bucket(v[i]) >> kGroupBits)]++;
-          if (modulo == kEach) loads[v[i] % buckets_]++;
+            local_loads[static_cast<std::size_t>(t.Bucket(value(v)) >> kGroupBits)]++;
+          if (modulo == kEach) loads[value(v) % buckets_]++;
         }
       });
-      if (modulo == kBySub)
-        for (std::size_t i = 0; i < kSubs; i++) loads[(g | i << kGroupBits) & mask] += at[i + 1];
-      if (by_sub)
-        for (std::size_t i = 0; i < kSubs; i++) {
-          const std::uint64_t bucket = t.Bucket(static_cast<std::uint32_t>(g | i << kGroupBits));
-          local_loads[static_cast<std::size_t>(bucket >> kGroupBits)] += at[i + 1];
-        }
+      // Where a subgroup lies in one bucket, its count is that bucket's.
+      if (sub_loads != nullptr)
+        for (std::size_t i = 0; i < kSubs; i++)
+          sub_loads[sub_bucket(static_cast<std::uint32_t>(g | i << kGroupBits))] += at[i + 1];
       for (std::size_t i = 0; i < kSubs; i++) at[i + 1] += at[i];
       const std::size_t held = at[kSubs];
-      groups_[c]->ForEach(g, [&](const std::uint32_t *v, std::size_t count) {
-        for (std::size_t i = 0; i < count; i++) room[at[sub(v[i])]++] = v[i];
+      // A subgroup's values by the bits past its own, which index the map.
+      groups_[c]->ForEach(g, [&](const unsigned char *v, std::size_t count) {
+        for (std::size_t i = 0; i < count; i++, v += Groups::kBytes) {
+          const std::uint32_t rest = Groups::Rest(v);
+          room[at[rest & (kSubs - 1)]++] = static_cast<std::uint16_t>(rest >> kSubBits);
+        }
       });
       for (std::size_t i = 0, from = 0; i < kSubs; from = at[i++]) {
         // A value is new where the map does not hold this subgroup's tag
@@ -508,7 +539,7 @@ Report Stats::Finish() {
         }
         tag++;
         for (std::size_t k = from; k < at[i]; k++) {
-          std::uint8_t &mark = seen[room[k] >> kSeenShift];
+          std::uint8_t &mark = seen[room[k]];
           distinct += mark != tag;
           mark = tag;
         }
