@@ -502,19 +502,27 @@ Report Stats::Finish() {
     for (std::size_t g = 0; g < kGroups; g++) {
       // Where each subgroup starts, then (once its values are in) ends.
       std::size_t at[kSubs + 1] = {};
-      const auto value = [g](const unsigned char *p) {
-        return Groups::Rest(p) << kGroupBits | static_cast<std::uint32_t>(g);
+      // The subgroups counted, and each(value) on every value: a loop of
+      // its own for each kind of count, with nothing in it to test.
+      const auto count = [&](const auto &each) {
+        groups_[c]->ForEach(g, [&](const unsigned char *v, std::size_t n) {
+          for (std::size_t i = 0; i < n; i++, v += Groups::kBytes) {
+            const std::uint32_t rest = Groups::Rest(v);
+            at[(rest & (kSubs - 1)) + 1]++;
+            each(rest << kGroupBits | static_cast<std::uint32_t>(g));
+          }
+        });
       };
-      groups_[c]->ForEach(g, [&](const unsigned char *v, std::size_t count) {
-        for (std::size_t i = 0; i < count; i++, v += Groups::kBytes) {
-          at[(Groups::Rest(v) & (kSubs - 1)) + 1]++;
-          // Here, where values of one bucket seldom come together, so
-          // that a count seldom waits for the last.
-          if (split && !by_sub)
-            local_loads[static_cast<std::size_t>(t.Bucket(value(v)) >> kGroupBits)]++;
-          if (modulo == kEach) loads[value(v) % buckets_]++;
-        }
-      });
+      // Loads counted here, where values of one bucket seldom come
+      // together, so that a count seldom waits for the last.
+      if (split && !by_sub)
+        count([&](std::uint32_t h) {
+          local_loads[static_cast<std::size_t>(t.Bucket(h) >> kGroupBits)]++;
+        });
+      else if (modulo == kEach)
+        count([&](std::uint32_t h) { loads[h % buckets_]++; });
+      else
+        count([](std::uint32_t) {});
       // Where a subgroup lies in one bucket, its count is that bucket's.
       if (sub_loads != nullptr)
         for (std::size_t i = 0; i < kSubs; i++)
