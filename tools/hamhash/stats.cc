@@ -429,7 +429,9 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
     }
     ns_[c] += ThreadNs() - start;
     Groups &groups = *groups_[c];
-    for (std::size_t i = 0; i < keys.size(); i++) groups.Put(v[i]);
+    // The count in a local: the stores of Put could change keys, as the
+    // compiler sees it.
+    for (std::size_t i = 0, n = keys.size(); i < n; i++) groups.Put(v[i]);
   });
   keys_ += keys.size();
   return true;
