@@ -162,10 +162,10 @@ TEST(Stats, DistinctAndLoadsAsAPlainCount) {
       ExpectAsAPlainCount(keys, n, view, 0);
 }
 
-// A group keeps 338 values of 3 bytes a chunk, each stored with a fourth
-// byte past it: keys whose func2 values all fall in one group, up to and
-// past a chunk's last place, read back whole (a value or a link that the
-// fourth byte overwrote would miscount).
+// A group keeps 338 values of 3 bytes a chunk (339 with 4-byte links),
+// each stored with a fourth byte past it: keys whose func2 values all fall
+// in one group, up to and past a chunk's last place, read back whole (a
+// value or a link that the fourth byte overwrote would miscount).
 TEST(Stats, OneGroupAcrossItsChunksEnds) {
   std::vector<std::string> keys;
   for (int i = 0; keys.size() < 1100; i++) {
@@ -173,7 +173,7 @@ TEST(Stats, OneGroupAcrossItsChunksEnds) {
     if ((hamhash_cli::Hash(hamhash_cli::kFunctions[0], key) & 0xff) == 0x5a) keys.push_back(key);
   }
   for (View view : {View{1024, 0}, View{1, 8}})
-    for (std::size_t n : {337, 338, 339, 676, 677, 1014, 1015, 1100})
+    for (std::size_t n : {337, 338, 339, 340, 676, 677, 678, 1014, 1015, 1017, 1100})
       ExpectAsAPlainCount(keys, n, view, 0);
 }
 
