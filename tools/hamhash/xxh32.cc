@@ -14,6 +14,7 @@ XXH32_hash_t LibraryXxh32(const void *data, std::size_t len) { return XXH32(data
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #define HAMHASH_XXH32_LANES
 #endif
@@ -72,8 +73,8 @@ template <typename V>
   *h = acc;
 }
 
-// The lanes of keys of a stripe or more (bits of long) again, through the
-// library.
+// The lanes of keys of a stripe or more (bits of long_keys) again, through
+// the library.
 void LongKeys(unsigned long_keys, const void *const *keys, const u_int32_t *lens,
               std::uint32_t *values) {
   for (; long_keys != 0; long_keys &= long_keys - 1) {
@@ -82,101 +83,125 @@ void LongKeys(unsigned long_keys, const void *const *keys, const u_int32_t *lens
   }
 }
 
-// Rows of k all-ones words, from kOnes + 8 - k: the lanes in use, and a
-// key's whole words.
-alignas(64) constexpr std::int32_t kOnes[16] = {-1, -1, -1, -1, -1, -1, -1, -1};
+using Many = void (*)(const void *const *keys, const u_int32_t *lens, std::uint32_t *values,
+                      std::size_t n);
 
-// Eight keys at a time.  A key's whole words by a masked load, which reads
-// none of the bytes past them; its len % 4 last bytes one at a time: the
-// first, the middle and the last of them.
-[[gnu::target("avx2")]] void Avx2(const void *const *keys, const u_int32_t *lens,
-                                  std::uint32_t *values, std::size_t n) {
-  static const unsigned char kNone[1] = {0};
-  for (std::size_t i = 0; i < n; i += 8) {
-    const std::size_t count = n - i < 8 ? n - i : 8;
-    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kOnes + 8 - count));
-    const __m256i len = _mm256_maskload_epi32(reinterpret_cast<const int *>(lens + i), in);
-    __m128i block[8];
-    unsigned long_keys = 0;
-    for (std::size_t k = 0; k < 8; k++) {
-      block[k] = _mm_setzero_si128();
-      if (k >= count) continue;
-      const u_int32_t l = lens[i + k] < kStripe ? lens[i + k] : 0;
-      long_keys |= static_cast<unsigned>(l != lens[i + k]) << k;
-      const auto *p = static_cast<const unsigned char *>(keys[i + k]);
-      const __m128i whole = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kOnes + 8 - l / 4));
-      const u_int32_t t = l & 3, mid = t >> 1, last = t != 0 ? t - 1 : 0;
-      const unsigned char *rest = t != 0 ? p + (l & ~3U) : kNone;
-      const u_int32_t tail = rest[0] | static_cast<u_int32_t>(rest[mid]) << (8 * mid) |
-                             static_cast<u_int32_t>(rest[last]) << (8 * last);
-      // The words from the key's last on hold its tail: ShortForm takes it
-      // from the first of them.
-      block[k] =
-          _mm_blendv_epi8(_mm_set1_epi32(static_cast<int>(tail)),
-                          _mm_maskload_epi32(reinterpret_cast<const int *>(p), whole), whole);
+// many over the last n keys, fewer than a turn of its kLanes lanes: the
+// lanes after them given keys of no bytes, and their values dropped.
+template <std::size_t kLanes>
+void Padded(Many many, const void *const *keys, const u_int32_t *lens, std::uint32_t *values,
+            std::size_t n) {
+  const void *k[kLanes] = {};
+  u_int32_t l[kLanes] = {};
+  std::uint32_t v[kLanes];
+  std::copy(keys, keys + n, k);
+  std::copy(lens, lens + n, l);
+  many(k, l, v, kLanes);
+  std::copy(v, v + n, values);
+}
+
+// Eight keys at a time; a turn of only long keys leaves the lanes alone.
+// AVX2's masked loads are of words, and took as long as the rest, so a
+// key's bytes come from one 16-byte load, which may take bytes past it
+// (cleared) but none of the next page, which may not be readable: a key
+// that starts too near one is copied (a few in a thousand).  Those loads
+// are not AddressSanitizer's to check.
+[[gnu::target("avx2")]] __attribute__((no_sanitize("address"))) void Avx2(const void *const *keys,
+                                                                          const u_int32_t *lens,
+                                                                          std::uint32_t *values,
+                                                                          std::size_t n) {
+  // 16 bytes of 0xff then 16 of 0: from kMask + 16 - len, a key's bytes.
+  alignas(32) static const unsigned char kMask[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                      0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                      0xff, 0xff, 0xff, 0xff};
+  constexpr std::uintptr_t kPage = 4096;  // the least there is
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i len = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lens + i));
+    const __m256i fits =
+        _mm256_cmpeq_epi32(_mm256_min_epu32(len, _mm256_set1_epi32(kStripe - 1)), len);
+    const unsigned long_keys =
+        ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fits))) & 0xff;
+    if (long_keys != 0xff) {
+      __m128i block[8];
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < 8; k++) {
+        const u_int32_t l = lens[i + k] < kStripe ? lens[i + k] : 0;
+        // Nothing is read of a key of no bytes (or a long one), whose place
+        // may be past the readable: 16 bytes of 0 are, never copied.
+        const void *from = l != 0 ? keys[i + k] : kMask + 16;
+        alignas(16) unsigned char copy[16] = {};
+        if ((reinterpret_cast<std::uintptr_t>(from) & (kPage - 1)) > kPage - sizeof copy) {
+          std::memcpy(copy, from, l);
+          from = copy;
+        }
+        block[k] =
+            _mm_and_si128(_mm_loadu_si128(static_cast<const __m128i *>(from)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(kMask + 16 - l)));
+      }
+      __m256i row[4];
+      for (int c = 0; c < 4; c++)
+        row[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(block[c]), block[c + 4], 1);
+      const __m256i lo01 = _mm256_unpacklo_epi32(row[0], row[1]);
+      const __m256i hi01 = _mm256_unpackhi_epi32(row[0], row[1]);
+      const __m256i lo23 = _mm256_unpacklo_epi32(row[2], row[3]);
+      const __m256i hi23 = _mm256_unpackhi_epi32(row[2], row[3]);
+      const U32x8 word[4] = {
+          reinterpret_cast<U32x8>(_mm256_unpacklo_epi64(lo01, lo23)),
+          reinterpret_cast<U32x8>(_mm256_unpackhi_epi64(lo01, lo23)),
+          reinterpret_cast<U32x8>(_mm256_unpacklo_epi64(hi01, hi23)),
+          reinterpret_cast<U32x8>(_mm256_unpackhi_epi64(hi01, hi23)),
+      };
+      U32x8 h;
+      ShortForm(word, reinterpret_cast<U32x8>(len), &h);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(values + i), reinterpret_cast<__m256i>(h));
     }
-    __m256i row[4];
-    for (int c = 0; c < 4; c++)
-      row[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(block[c]), block[c + 4], 1);
-    const __m256i lo01 = _mm256_unpacklo_epi32(row[0], row[1]);
-    const __m256i hi01 = _mm256_unpackhi_epi32(row[0], row[1]);
-    const __m256i lo23 = _mm256_unpacklo_epi32(row[2], row[3]);
-    const __m256i hi23 = _mm256_unpackhi_epi32(row[2], row[3]);
-    const U32x8 word[4] = {
-        reinterpret_cast<U32x8>(_mm256_unpacklo_epi64(lo01, lo23)),
-        reinterpret_cast<U32x8>(_mm256_unpackhi_epi64(lo01, lo23)),
-        reinterpret_cast<U32x8>(_mm256_unpacklo_epi64(hi01, hi23)),
-        reinterpret_cast<U32x8>(_mm256_unpackhi_epi64(hi01, hi23)),
-    };
-    U32x8 h;
-    ShortForm(word, reinterpret_cast<U32x8>(len), &h);
-    _mm256_maskstore_epi32(reinterpret_cast<int *>(values + i), in, reinterpret_cast<__m256i>(h));
     LongKeys(long_keys, keys + i, lens + i, values + i);
   }
+  if (i < n) Padded<8>(Avx2, keys + i, lens + i, values + i, n - i);
 }
 
 // Sixteen keys at a time, each key's bytes by a masked load, which reads
-// none past them.
+// none past them; a turn of only long keys leaves the lanes alone.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] void Avx512(const void *const *keys,
                                                          const u_int32_t *lens,
                                                          std::uint32_t *values, std::size_t n) {
-  for (std::size_t i = 0; i < n; i += 16) {
-    const std::size_t count = n - i < 16 ? n - i : 16;
-    const auto in = static_cast<__mmask16>((1U << count) - 1);
-    const __m512i len = _mm512_maskz_loadu_epi32(in, lens + i);
-    const unsigned long_keys = _mm512_mask_cmpge_epu32_mask(in, len, _mm512_set1_epi32(kStripe));
-    __m128i block[16];
-    for (std::size_t k = 0; k < 16; k++) {
-      block[k] = _mm_setzero_si128();
-      if (k >= count) continue;
-      const u_int32_t l = lens[i + k];
-      block[k] = _mm_maskz_loadu_epi8(static_cast<__mmask16>(l < kStripe ? (1U << l) - 1 : 0),
-                                      keys[i + k]);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i len = _mm512_loadu_si512(lens + i);
+    const unsigned long_keys = _mm512_cmpge_epu32_mask(len, _mm512_set1_epi32(kStripe));
+    if (long_keys != 0xffff) {
+      __m128i block[16];
+      for (std::size_t k = 0; k < 16; k++)
+        block[k] = _mm_maskz_loadu_epi8(
+            static_cast<__mmask16>(lens[i + k] < kStripe ? (1U << lens[i + k]) - 1 : 0),
+            keys[i + k]);
+      // The zero-masked forms, with every lane: gcc 12 takes the others'
+      // undefined vector for an uninitialised one and warns.
+      __m512i row[4];
+      for (int c = 0; c < 4; c++) {
+        row[c] = _mm512_zextsi128_si512(block[c]);
+        row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 4], 1);
+        row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 8], 2);
+        row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 12], 3);
+      }
+      const __m512i lo01 = _mm512_maskz_unpacklo_epi32(0xffff, row[0], row[1]);
+      const __m512i hi01 = _mm512_maskz_unpackhi_epi32(0xffff, row[0], row[1]);
+      const __m512i lo23 = _mm512_maskz_unpacklo_epi32(0xffff, row[2], row[3]);
+      const __m512i hi23 = _mm512_maskz_unpackhi_epi32(0xffff, row[2], row[3]);
+      const U32x16 word[4] = {
+          reinterpret_cast<U32x16>(_mm512_maskz_unpacklo_epi64(0xff, lo01, lo23)),
+          reinterpret_cast<U32x16>(_mm512_maskz_unpackhi_epi64(0xff, lo01, lo23)),
+          reinterpret_cast<U32x16>(_mm512_maskz_unpacklo_epi64(0xff, hi01, hi23)),
+          reinterpret_cast<U32x16>(_mm512_maskz_unpackhi_epi64(0xff, hi01, hi23)),
+      };
+      U32x16 h;
+      ShortForm(word, reinterpret_cast<U32x16>(len), &h);
+      _mm512_storeu_si512(values + i, reinterpret_cast<__m512i>(h));
     }
-    // The zero-masked forms, with every lane: gcc 12 takes the others'
-    // undefined vector for an uninitialised one and warns.
-    __m512i row[4];
-    for (int c = 0; c < 4; c++) {
-      row[c] = _mm512_zextsi128_si512(block[c]);
-      row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 4], 1);
-      row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 8], 2);
-      row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 12], 3);
-    }
-    const __m512i lo01 = _mm512_maskz_unpacklo_epi32(0xffff, row[0], row[1]);
-    const __m512i hi01 = _mm512_maskz_unpackhi_epi32(0xffff, row[0], row[1]);
-    const __m512i lo23 = _mm512_maskz_unpacklo_epi32(0xffff, row[2], row[3]);
-    const __m512i hi23 = _mm512_maskz_unpackhi_epi32(0xffff, row[2], row[3]);
-    const U32x16 word[4] = {
-        reinterpret_cast<U32x16>(_mm512_maskz_unpacklo_epi64(0xff, lo01, lo23)),
-        reinterpret_cast<U32x16>(_mm512_maskz_unpackhi_epi64(0xff, lo01, lo23)),
-        reinterpret_cast<U32x16>(_mm512_maskz_unpacklo_epi64(0xff, hi01, hi23)),
-        reinterpret_cast<U32x16>(_mm512_maskz_unpackhi_epi64(0xff, hi01, hi23)),
-    };
-    U32x16 h;
-    ShortForm(word, reinterpret_cast<U32x16>(len), &h);
-    _mm512_mask_storeu_epi32(values + i, in, reinterpret_cast<__m512i>(h));
     LongKeys(long_keys, keys + i, lens + i, values + i);
   }
+  if (i < n) Padded<16>(Avx512, keys + i, lens + i, values + i, n - i);
 }
 
 #endif  // HAMHASH_XXH32_LANES
