@@ -118,8 +118,8 @@ void Padded(Many many, const void *const *keys, const u_int32_t *lens, std::uint
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i len = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lens + i));
-    const __m256i fits =
-        _mm256_cmpeq_epi32(_mm256_min_epu32(len, _mm256_set1_epi32(kStripe - 1)), len);
+    // Lanes with len / kStripe == 0.
+    const __m256i fits = _mm256_cmpeq_epi32(_mm256_srli_epi32(len, 4), _mm256_setzero_si256());
     const unsigned long_keys =
         ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fits))) & 0xff;
     if (long_keys != 0xff) {
