@@ -32,6 +32,13 @@ struct Avx2 {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
   }
 
+  // As Sse41's.
+  template <u_int32_t m>
+  static Reg pairs(Reg x) {
+    return _mm256_maddubs_epi16(x, _mm256_set1_epi16(static_cast<short>(m | 1U << 8)));
+  }
+  static Reg madd16(Reg a, Reg w) { return _mm256_madd_epi16(a, w); }
+
   static Reg add(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
   static Reg xor_(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
   static Reg and_(Reg a, Reg b) { return _mm256_and_si256(a, b); }

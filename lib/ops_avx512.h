@@ -26,6 +26,13 @@ struct Avx512 {
                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
   }
 
+  // As Sse41's.
+  template <u_int32_t m>
+  static Reg pairs(Reg x) {
+    return _mm512_maddubs_epi16(x, _mm512_set1_epi16(static_cast<short>(m | 1U << 8)));
+  }
+  static Reg madd16(Reg a, Reg w) { return _mm512_madd_epi16(a, w); }
+
   static Reg add(Reg a, Reg b) { return _mm512_add_epi32(a, b); }
   static Reg and_(Reg a, Reg b) { return _mm512_and_si512(a, b); }
   static Reg mul(Reg a, Reg b) { return _mm512_mullo_epi32(a, b); }

@@ -44,6 +44,17 @@ struct Sse2 {
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(w), zero), zero);
   }
 
+  // Each 16-bit lane's first byte times m plus its second (m < 128): with
+  // a 16-bit multiply, as SSE2 has no multiply-add of bytes.
+  template <u_int32_t m>
+  static Reg pairs(Reg x) {
+    return _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(x, _mm_set1_epi16(0xff)),
+                                         _mm_set1_epi16(static_cast<short>(m))),
+                         _mm_srli_epi16(x, 8));
+  }
+  // Adjacent 16-bit lanes times w's, summed into 32 bits.
+  static Reg madd16(Reg a, Reg w) { return _mm_madd_epi16(a, w); }
+
   static Reg add(Reg a, Reg b) { return _mm_add_epi32(a, b); }
   static Reg xor_(Reg a, Reg b) { return _mm_xor_si128(a, b); }
   static Reg and_(Reg a, Reg b) { return _mm_and_si128(a, b); }

@@ -19,6 +19,12 @@ struct Sse41 : Sse2 {
     std::memcpy(&w, p, sizeof w);
     return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(w));
   }
+  // As Sse2's, by SSSE3's multiply-add of bytes, which SSE4.1 processors
+  // have.
+  template <u_int32_t m>
+  static Reg pairs(Reg x) {
+    return _mm_maddubs_epi16(x, _mm_set1_epi16(static_cast<short>(m | 1U << 8)));
+  }
   using Sse2::mul;
   static Reg mul(Reg a, Reg b) { return _mm_mullo_epi32(a, b); }
 };

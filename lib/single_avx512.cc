@@ -21,14 +21,7 @@ struct Avx512 : hamhash_ops::Avx512 {
   // 1.4-1.5x in a page of keys, its loads twice as many.
   template <size_t n>
   using Halves = std::conditional_t<n == 16, hamhash_ops::Avx2, hamhash_ops::Avx512>;
-  // As Avx2::quads.
   static constexpr bool kQuads = true;
-  template <u_int32_t m>
-  static Reg quads(const u_int8_t *p) {
-    const Reg pairs = _mm512_maddubs_epi16(_mm512_loadu_si512(p),
-                                           _mm512_set1_epi16(static_cast<short>(m | 1U << 8)));
-    return _mm512_madd_epi16(pairs, _mm512_set1_epi32(static_cast<int>(m * m | 1U << 16)));
-  }
 };
 
 }  // namespace

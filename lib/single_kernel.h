@@ -143,9 +143,8 @@ HAMHASH_SINGLE_INLINE typename V::Reg halves(const u_int8_t *k, u_int32_t len) {
 }
 
 // Bytes a lane of V takes of F's key in rounds(): four where V folds them
-// (V::quads, c0 * m^3 + c1 * m^2 + c2 * m + c3 in the 8- and 16-bit products
-// of a multiply-add, so for func4 only) before the multiply, which then
-// takes four times the bytes; else one.
+// (quads()) before the multiply, which then takes four times the bytes;
+// else one.
 template <class V, class F>
 constexpr size_t kFold =
     V::kQuads &&F::kMul <= 127 &&
@@ -153,10 +152,19 @@ constexpr size_t kFold =
         ? 4
         : 1;
 
+// Bytes 4j .. 4j + 3 as c0 * m^3 + c1 * m^2 + c2 * m + c3 in lane j: pairs
+// in 16 bits, then pairs of pairs in 32 (kFold gives the m that fit, so
+// func4's only).
+template <class V, u_int32_t m>
+HAMHASH_SINGLE_INLINE typename V::Reg quads(const u_int8_t *p) {
+  const typename V::Reg x = V::loadu32(reinterpret_cast<const u_int32_t *>(p));
+  return V::madd16(V::template pairs<m>(x), V::splat(m * m | 1U << 16));
+}
+
 template <class V, class F>
 HAMHASH_SINGLE_INLINE typename V::Reg lane_bytes(const u_int8_t *p) {
   if constexpr (kFold<V, F> == 4) {
-    return V::template quads<F::kMul>(p);
+    return quads<V, F::kMul>(p);
   } else {
     return V::widen(p);
   }
