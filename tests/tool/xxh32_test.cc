@@ -31,11 +31,23 @@ struct Batch {
   }
 };
 
+const char *Name(Xxh32Path path) {
+  switch (path) {
+    case Xxh32Path::kPlain:
+      return "Plain";
+    case Xxh32Path::kAvx2:
+      return "Avx2";
+    case Xxh32Path::kAvx512:
+      return "Avx512";
+  }
+  return "Unknown";
+}
+
 class Xxh32 : public ::testing::TestWithParam<Xxh32Path> {
  protected:
   void SetUp() override {
     if (!hamhash_cli::Xxh32Runs(GetParam()))
-      GTEST_SKIP() << "this build or processor lacks the path";
+      GTEST_SKIP() << "this build or processor lacks the path " << Name(GetParam());
   }
 
   // The path's values of the batch's first n keys are the library's, and
@@ -108,20 +120,10 @@ TEST_P(Xxh32, KeysEndingAtAnUnreadablePage) {
   munmap(map, 2 * page);
 }
 
-std::string PathName(const ::testing::TestParamInfo<Xxh32Path> &info) {
-  switch (info.param) {
-    case Xxh32Path::kPlain:
-      return "Plain";
-    case Xxh32Path::kAvx2:
-      return "Avx2";
-    case Xxh32Path::kAvx512:
-      return "Avx512";
-  }
-  return "Unknown";
-}
-
 INSTANTIATE_TEST_SUITE_P(Paths, Xxh32,
                          ::testing::Values(Xxh32Path::kPlain, Xxh32Path::kAvx2, Xxh32Path::kAvx512),
-                         PathName);
+                         [](const ::testing::TestParamInfo<Xxh32Path> &info) {
+                           return std::string(Name(info.param));
+                         });
 
 }  // namespace
