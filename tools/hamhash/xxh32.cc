@@ -2,6 +2,10 @@
 #include "xxh32.h"
 
 #include <xxhash.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace {
 // The library's XXH32, seed 0, for keys of a stripe or more.
 XXH32_hash_t LibraryXxh32(const void *data, std::size_t len) { return XXH32(data, len, 0); }
@@ -13,9 +17,6 @@ XXH32_hash_t LibraryXxh32(const void *data, std::size_t len) { return XXH32(data
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-
-#include <algorithm>
-#include <cstring>
 #define HAMHASH_XXH32_LANES
 #endif
 
