@@ -101,7 +101,7 @@ void Padded(Many many, const void *const *keys, const u_int32_t *lens, std::uint
   std::copy(v, v + n, values);
 }
 
-// Eight keys at a time; a turn of only long keys leaves the lanes alone.
+// Eight keys at a time.
 // AVX2's masked loads are of words, and took as long as the rest, so a
 // key's bytes come from one 16-byte load, which may take bytes past it
 // (cleared) but none of the next page, which may not be readable: a key
@@ -123,47 +123,50 @@ void Padded(Many many, const void *const *keys, const u_int32_t *lens, std::uint
     const __m256i fits = _mm256_cmpeq_epi32(_mm256_srli_epi32(len, 4), _mm256_setzero_si256());
     const unsigned long_keys =
         ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fits))) & 0xff;
-    if (long_keys != 0xff) {
-      __m128i block[8];
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < 8; k++) {
-        const u_int32_t l = lens[i + k] < kStripe ? lens[i + k] : 0;
-        // Nothing is read of a key of no bytes (or a long one), whose place
-        // may be past the readable: 16 bytes of 0 are, never copied.
-        const void *from = l != 0 ? keys[i + k] : kMask + 16;
-        alignas(16) unsigned char copy[16] = {};
-        if ((reinterpret_cast<std::uintptr_t>(from) & (kPage - 1)) > kPage - sizeof copy) {
-          std::memcpy(copy, from, l);
-          from = copy;
-        }
-        block[k] =
-            _mm_and_si128(_mm_loadu_si128(static_cast<const __m128i *>(from)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(kMask + 16 - l)));
-      }
-      __m256i row[4];
-      for (int c = 0; c < 4; c++)
-        row[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(block[c]), block[c + 4], 1);
-      const __m256i lo01 = _mm256_unpacklo_epi32(row[0], row[1]);
-      const __m256i hi01 = _mm256_unpackhi_epi32(row[0], row[1]);
-      const __m256i lo23 = _mm256_unpacklo_epi32(row[2], row[3]);
-      const __m256i hi23 = _mm256_unpackhi_epi32(row[2], row[3]);
-      const U32x8 word[4] = {
-          reinterpret_cast<U32x8>(_mm256_unpacklo_epi64(lo01, lo23)),
-          reinterpret_cast<U32x8>(_mm256_unpackhi_epi64(lo01, lo23)),
-          reinterpret_cast<U32x8>(_mm256_unpacklo_epi64(hi01, hi23)),
-          reinterpret_cast<U32x8>(_mm256_unpackhi_epi64(hi01, hi23)),
-      };
-      U32x8 h;
-      ShortForm(word, reinterpret_cast<U32x8>(len), &h);
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(values + i), reinterpret_cast<__m256i>(h));
+    // A turn of only long keys by the plain loop: calls from here took a
+    // few percent longer a key (paths, Zen 5).
+    if (long_keys == 0xff) {
+      Plain(keys + i, lens + i, values + i, 8);
+      continue;
     }
+    __m128i block[8];
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < 8; k++) {
+      const u_int32_t l = lens[i + k] < kStripe ? lens[i + k] : 0;
+      // Nothing is read of a key of no bytes (or a long one), whose place
+      // may be past the readable: 16 bytes of 0 are, never copied.
+      const void *from = l != 0 ? keys[i + k] : kMask + 16;
+      alignas(16) unsigned char copy[16] = {};
+      if ((reinterpret_cast<std::uintptr_t>(from) & (kPage - 1)) > kPage - sizeof copy) {
+        std::memcpy(copy, from, l);
+        from = copy;
+      }
+      block[k] = _mm_and_si128(_mm_loadu_si128(static_cast<const __m128i *>(from)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(kMask + 16 - l)));
+    }
+    __m256i row[4];
+    for (int c = 0; c < 4; c++)
+      row[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(block[c]), block[c + 4], 1);
+    const __m256i lo01 = _mm256_unpacklo_epi32(row[0], row[1]);
+    const __m256i hi01 = _mm256_unpackhi_epi32(row[0], row[1]);
+    const __m256i lo23 = _mm256_unpacklo_epi32(row[2], row[3]);
+    const __m256i hi23 = _mm256_unpackhi_epi32(row[2], row[3]);
+    const U32x8 word[4] = {
+        reinterpret_cast<U32x8>(_mm256_unpacklo_epi64(lo01, lo23)),
+        reinterpret_cast<U32x8>(_mm256_unpackhi_epi64(lo01, lo23)),
+        reinterpret_cast<U32x8>(_mm256_unpacklo_epi64(hi01, hi23)),
+        reinterpret_cast<U32x8>(_mm256_unpackhi_epi64(hi01, hi23)),
+    };
+    U32x8 h;
+    ShortForm(word, reinterpret_cast<U32x8>(len), &h);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(values + i), reinterpret_cast<__m256i>(h));
     LongKeys(long_keys, keys + i, lens + i, values + i);
   }
   if (i < n) Padded<8>(Avx2, keys + i, lens + i, values + i, n - i);
 }
 
 // Sixteen keys at a time, each key's bytes by a masked load, which reads
-// none past them; a turn of only long keys leaves the lanes alone.
+// none past them.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] void Avx512(const void *const *keys,
                                                          const u_int32_t *lens,
                                                          std::uint32_t *values, std::size_t n) {
@@ -176,33 +179,35 @@ void Padded(Many many, const void *const *keys, const u_int32_t *lens, std::uint
   for (; i + 16 <= n; i += 16) {
     const __m512i len = _mm512_loadu_si512(lens + i);
     const unsigned long_keys = _mm512_cmpge_epu32_mask(len, _mm512_set1_epi32(kStripe));
-    if (long_keys != 0xffff) {
-      __m128i block[16];
-      for (std::size_t k = 0; k < 16; k++)
-        block[k] = _mm_maskz_loadu_epi8(kBytes[std::min(lens[i + k], kStripe)], keys[i + k]);
-      // The zero-masked forms, with every lane: gcc 12 takes the others'
-      // undefined vector for an uninitialised one and warns.
-      __m512i row[4];
-      for (int c = 0; c < 4; c++) {
-        row[c] = _mm512_zextsi128_si512(block[c]);
-        row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 4], 1);
-        row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 8], 2);
-        row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 12], 3);
-      }
-      const __m512i lo01 = _mm512_maskz_unpacklo_epi32(0xffff, row[0], row[1]);
-      const __m512i hi01 = _mm512_maskz_unpackhi_epi32(0xffff, row[0], row[1]);
-      const __m512i lo23 = _mm512_maskz_unpacklo_epi32(0xffff, row[2], row[3]);
-      const __m512i hi23 = _mm512_maskz_unpackhi_epi32(0xffff, row[2], row[3]);
-      const U32x16 word[4] = {
-          reinterpret_cast<U32x16>(_mm512_maskz_unpacklo_epi64(0xff, lo01, lo23)),
-          reinterpret_cast<U32x16>(_mm512_maskz_unpackhi_epi64(0xff, lo01, lo23)),
-          reinterpret_cast<U32x16>(_mm512_maskz_unpacklo_epi64(0xff, hi01, hi23)),
-          reinterpret_cast<U32x16>(_mm512_maskz_unpackhi_epi64(0xff, hi01, hi23)),
-      };
-      U32x16 h;
-      ShortForm(word, reinterpret_cast<U32x16>(len), &h);
-      _mm512_storeu_si512(values + i, reinterpret_cast<__m512i>(h));
+    if (long_keys == 0xffff) {  // as in Avx2
+      Plain(keys + i, lens + i, values + i, 16);
+      continue;
     }
+    __m128i block[16];
+    for (std::size_t k = 0; k < 16; k++)
+      block[k] = _mm_maskz_loadu_epi8(kBytes[std::min(lens[i + k], kStripe)], keys[i + k]);
+    // The zero-masked forms, with every lane: gcc 12 takes the others'
+    // undefined vector for an uninitialised one and warns.
+    __m512i row[4];
+    for (int c = 0; c < 4; c++) {
+      row[c] = _mm512_zextsi128_si512(block[c]);
+      row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 4], 1);
+      row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 8], 2);
+      row[c] = _mm512_maskz_inserti32x4(0xffff, row[c], block[c + 12], 3);
+    }
+    const __m512i lo01 = _mm512_maskz_unpacklo_epi32(0xffff, row[0], row[1]);
+    const __m512i hi01 = _mm512_maskz_unpackhi_epi32(0xffff, row[0], row[1]);
+    const __m512i lo23 = _mm512_maskz_unpacklo_epi32(0xffff, row[2], row[3]);
+    const __m512i hi23 = _mm512_maskz_unpackhi_epi32(0xffff, row[2], row[3]);
+    const U32x16 word[4] = {
+        reinterpret_cast<U32x16>(_mm512_maskz_unpacklo_epi64(0xff, lo01, lo23)),
+        reinterpret_cast<U32x16>(_mm512_maskz_unpackhi_epi64(0xff, lo01, lo23)),
+        reinterpret_cast<U32x16>(_mm512_maskz_unpacklo_epi64(0xff, hi01, hi23)),
+        reinterpret_cast<U32x16>(_mm512_maskz_unpackhi_epi64(0xff, hi01, hi23)),
+    };
+    U32x16 h;
+    ShortForm(word, reinterpret_cast<U32x16>(len), &h);
+    _mm512_storeu_si512(values + i, reinterpret_cast<__m512i>(h));
     LongKeys(long_keys, keys + i, lens + i, values + i);
   }
   if (i < n) Padded<16>(Avx512, keys + i, lens + i, values + i, n - i);
