@@ -65,6 +65,14 @@ const Kernel &kernel() {
   return *k;
 }
 
+namespace {
+
+// Fixed when the library is loaded, with the path (dispatch.cc): a first
+// long key, later and perhaps in one of many threads, reads no environment.
+[[maybe_unused]] const Kernel &kLoaded = kernel();
+
+}  // namespace
+
 u_int32_t longer(u_int32_t h, const u_int8_t *k, size_t len) {
   const Kernel &use = kernel();
   return len < use.from ? hamhash_rec::steps5(h, k, len) : use.fn(h, k, len);

@@ -45,8 +45,9 @@ extern const Kernel *const kNeonPmull;
 // kernel runs: no call and no frame on a short key.
 constexpr size_t kChainBelow = 128;
 
-// The kernel for this process's path and processor, chosen at the first
-// call.  HAMHASH_NO_CLMUL (set, to anything) leaves out the kernels with
+// The kernel for this process's path and processor, chosen when the
+// library is loaded (or at a call from a static initializer that runs
+// first).  HAMHASH_NO_CLMUL (set, to anything) leaves out the kernels with
 // carry-less multiplies, so that the others can be tested where the
 // processor has them.
 const Kernel &kernel();

@@ -10,7 +10,9 @@ namespace hamhash_single {
 namespace {
 
 struct Avx2 : hamhash_ops::Avx2 {
+  // cppcheck-suppress unusedStructMember
   static constexpr size_t kBlocks = 8;
+  // cppcheck-suppress unusedStructMember
   static constexpr bool kQuads = true;
 };
 

@@ -13,6 +13,7 @@ namespace hamhash_single {
 namespace {
 
 struct Avx512 : hamhash_ops::Avx512 {
+  // cppcheck-suppress unusedStructMember
   static constexpr size_t kBlocks = 8;
   // Keys of up to 32 bytes on AVX2's eight lanes: two multiplies of 256
   // bits, whose sum crosses one half where one of 512 bits crosses two
@@ -21,6 +22,7 @@ struct Avx512 : hamhash_ops::Avx512 {
   // 1.4-1.5x in a page of keys, its loads twice as many.
   template <size_t n>
   using Halves = std::conditional_t<n == 16, hamhash_ops::Avx2, hamhash_ops::Avx512>;
+  // cppcheck-suppress unusedStructMember
   static constexpr bool kQuads = true;
 };
 

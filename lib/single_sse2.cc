@@ -10,8 +10,10 @@ namespace hamhash_single {
 namespace {
 
 struct Sse2 : hamhash_ops::Sse2 {
+  // cppcheck-suppress unusedStructMember
   static constexpr size_t kBlocks = 8;
   // Four of its slow 32-bit multiplies become one.
+  // cppcheck-suppress unusedStructMember
   static constexpr bool kQuads = true;
 };
 

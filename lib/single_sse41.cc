@@ -11,7 +11,9 @@ namespace hamhash_single {
 namespace {
 
 struct Sse41 : hamhash_ops::Sse41 {
+  // cppcheck-suppress unusedStructMember
   static constexpr size_t kBlocks = 8;
+  // cppcheck-suppress unusedStructMember
   static constexpr bool kQuads = true;
 };
 

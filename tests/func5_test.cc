@@ -72,6 +72,35 @@ TEST_F(Func5, KernelIsTheOneAskedFor) {
     GTEST_SKIP() << "no kernel without carry-less multiplies on path " << hamhash_path();
 }
 
+#if !defined(_WIN32)
+// The kernel is the one the environment named when the library was loaded,
+// as the path is: HAMHASH_NO_CLMUL turned over before the first long key
+// changes nothing (and the first long key reads no environment, which
+// another thread may be changing).
+TEST_F(Func5, KernelFixedAtLoad) {
+  const std::string at_load = Expected();
+  const bool was_set = std::getenv("HAMHASH_NO_CLMUL") != nullptr;
+  if (was_set) {
+    unsetenv("HAMHASH_NO_CLMUL");
+  } else {
+    setenv("HAMHASH_NO_CLMUL", "1", 1);
+  }
+  const std::string turned = Expected();
+  const std::vector<unsigned char> key(4096, 0xa5);
+  EXPECT_EQ(hamhash5(key.data(), static_cast<u_int32_t>(key.size())),
+            ref::func5(key.data(), key.size()));
+  const std::string ran = hamhash_func5::kernel().name;
+  if (was_set) {
+    setenv("HAMHASH_NO_CLMUL", "1", 1);
+  } else {
+    unsetenv("HAMHASH_NO_CLMUL");
+  }
+  if (turned == at_load)
+    GTEST_SKIP() << "HAMHASH_NO_CLMUL chooses no other kernel on path " << hamhash_path();
+  EXPECT_EQ(ran, at_load);
+}
+#endif
+
 // Slow hosts (valgrind, qemu), unoptimised builds (where the kernels run
 // at a tenth of their speed; the optimised builds of CI take every offset)
 // and the chain, which has no blocks to align, take a few offsets; the

@@ -22,19 +22,10 @@
 #include <thread>
 #include <utility>
 
-#ifdef HAMHASH_TOOL_XXH32
-#include <xxhash.h>
-namespace {
-// The reference row's hash, seed 0, from libxxhash.
-XXH32_hash_t LibraryXxh32(const void *data, std::size_t len) { return XXH32(data, len, 0); }
-}  // namespace
-// And the same code inlined, as XXH32 from here on, for keys shorter
-// than its 16-byte stripe: a call a key cost more than hashing one.
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-#endif
-
 #include "input.h"
+#ifdef HAMHASH_TOOL_XXH32
+#include "xxh32.h"
+#endif
 
 namespace hamhash_cli {
 
@@ -421,10 +412,7 @@ bool Stats::Add(const std::vector<std::string_view> &keys) {
       batch_.Hash(kFunctions[c], v);
     } else {
 #ifdef HAMHASH_TOOL_XXH32
-      for (std::size_t i = 0; i < keys.size(); i++) {
-        const std::size_t len = batch_.lens[i];
-        v[i] = len < 16 ? XXH32(batch_.data[i], len, 0) : LibraryXxh32(batch_.data[i], len);
-      }
+      Xxh32Many(batch_.data.data(), batch_.lens.data(), v, keys.size());
 #endif
     }
     ns_[c] += ThreadNs() - start;
