@@ -220,8 +220,8 @@ std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, s
 // A column's values, each put in its group as soon as it is hashed, while
 // it is in cache: no pass over all the values to count the groups, and no
 // room to sort them into.  A group's values keep only the bits past the
-// group's, in 3 bytes: a quarter less fresh memory, whose pages cost more
-// to fault in than the values cost to sort.  A group is a chain of chunks,
+// group's, in 3 bytes: a quarter fewer fresh pages, each a page fault
+// (about 2 us on a VM, 45 MB in 24 ms).  A group is a chain of chunks,
 // each aligned on its size and starting with a link to the one before, cut
 // from large blocks: a value costs one store, and a chunk's end is seen in
 // the place the next value would take.
