@@ -227,7 +227,7 @@ std::vector<double> IdealBuckets(std::uint64_t keys, const LinearTable &table, s
 // the place the next value would take.
 class Stats::Groups {
  public:
-  Groups() { std::fill(std::begin(at_), std::end(at_), kFull); }
+  Groups() = default;
   ~Groups() {
     for (Block b : blocks_) munmap(b.p, b.bytes);
   }
@@ -276,14 +276,16 @@ class Stats::Groups {
 
   void Put(std::uint32_t h) {
     const std::size_t g = h & (kGroups - 1);
-    std::uintptr_t &at = at_[g];
-    // At a chunk's end, or before the group's first: a new one.
-    if ((at & (kChunk - 1)) == kFull) at = Chain(g);
+    char *&at = at_[g];
+    // At a chunk's end (kFull into it) or before the group's first
+    // (nullptr, 0): a new one.  No value's place is at either, and one
+    // unsigned compare finds both.
+    if (Offset(at) - 1 >= kFull - 1) at = Chain(g);
     // Four bytes stored, the first three kept: the fourth is the next
     // value's place, or the byte past the chunk's last value.
     const std::uint32_t rest = h >> kGroupBits;
     const std::uint32_t word = kLittle ? rest : rest << 8;
-    std::memcpy(reinterpret_cast<char *>(at), &word, sizeof word);
+    std::memcpy(at, &word, sizeof word);
     at += kBytes;
   }
 
@@ -322,8 +324,7 @@ class Stats::Groups {
   static constexpr std::size_t kChunk = 1024;  // bytes
   // A chunk's values, each but the last with room for the fourth byte it
   // is stored with, and the place past them: a cursor's offset in its
-  // chunk, which no value's place has.  A group's cursor before its first
-  // chunk is kFull too, in a chunk at 0.
+  // chunk, which no value's place has.
   static constexpr std::size_t kHeld = (kChunk - sizeof(char *) - 1) / kBytes;
   static constexpr std::size_t kFull = sizeof(char *) + kHeld * kBytes;
   static constexpr bool kLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
@@ -340,20 +341,19 @@ class Stats::Groups {
     return p == MAP_FAILED ? nullptr : static_cast<char *>(p);
   }
 
-  // The chunk that a cursor is in (nullptr before the first), and the
-  // values before it there.
-  static const char *Start(std::uintptr_t at) {
-    return reinterpret_cast<const char *>(at & ~(kChunk - 1));
+  // A cursor's place in its chunk, the chunk (nullptr before the first),
+  // and the values before it there.
+  static std::size_t Offset(const char *at) {
+    return reinterpret_cast<std::uintptr_t>(at) & (kChunk - 1);
   }
-  static std::size_t Count(std::uintptr_t at) {
-    return ((at & (kChunk - 1)) - sizeof(char *)) / kBytes;
-  }
+  static const char *Start(const char *at) { return at - Offset(at); }
+  static std::size_t Count(const char *at) { return (Offset(at) - sizeof(char *)) / kBytes; }
   static const unsigned char *Values(const char *chunk) {
     return reinterpret_cast<const unsigned char *>(chunk + sizeof(char *));
   }
 
   // A new chunk for group g, after its last, if any.
-  std::uintptr_t Chain(std::size_t g) {
+  char *Chain(std::size_t g) {
     const char *last = Start(at_[g]);
     chunks_[g]++;
     if (next_ == end_) {
@@ -364,10 +364,10 @@ class Stats::Groups {
     char *chunk = next_;
     next_ += kChunk;
     std::memcpy(chunk, &last, sizeof last);
-    return reinterpret_cast<std::uintptr_t>(chunk + sizeof(char *));
+    return chunk + sizeof(char *);
   }
 
-  std::uintptr_t at_[kGroups];  // where each group's next value goes
+  char *at_[kGroups] = {};  // where each group's next value goes
   std::size_t chunks_[kGroups] = {};
   char *next_ = nullptr;  // the chunks not yet handed out
   char *end_ = nullptr;
