@@ -74,6 +74,8 @@ if(HAMHASH_BUILD_TOOLS)
   target_link_libraries(hamhash_stats_test PRIVATE hamhash-tool GTest::gtest_main)
   if(HAMHASH_TOOL_XXH32)
     target_sources(hamhash_stats_test PRIVATE tool/xxh32_test.cc)
+    # The lib suites' test data (guarded.h).
+    target_include_directories(hamhash_stats_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   gtest_discover_tests(hamhash_stats_test PROPERTIES LABELS tool DISCOVERY_TIMEOUT 60)
 endif()

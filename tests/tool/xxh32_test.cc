@@ -7,8 +7,6 @@
 #include "xxh32.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
@@ -16,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "guarded.h"
 
 namespace {
 
@@ -63,22 +63,11 @@ class Xxh32 : public ::testing::TestWithParam<Xxh32Path> {
   }
 };
 
-// Bytes of every value, NUL and those past 0x7f among them.
-std::vector<unsigned char> Bytes(std::size_t n) {
-  std::vector<unsigned char> bytes(n);
-  std::uint32_t x = 1;
-  for (unsigned char &b : bytes) {
-    x = x * 1103515245U + 12345U;
-    b = static_cast<unsigned char>(x >> 23);
-  }
-  return bytes;
-}
-
 // Every length 0-64 at eight alignments: in order (lanes of one length, then
 // the next), and strided across the lengths, so that each lane takes a
 // different number of words and tail bytes from the next.
 TEST_P(Xxh32, EveryLengthAtEachAlignment) {
-  const std::vector<unsigned char> bytes = Bytes(4096);
+  const std::vector<unsigned char> bytes = ref::Pattern(4096);
   Batch in_order, mixed;
   for (std::size_t align = 0; align < 8; align++)
     for (std::size_t len = 0; len <= 64; len++) in_order.Add(bytes.data() + 64 + align, len);
@@ -94,7 +83,7 @@ TEST_P(Xxh32, EveryLengthAtEachAlignment) {
 // more, of mixed lengths, short and long: each tail of the loop, and long
 // keys in every lane.
 TEST_P(Xxh32, EveryBatchSize) {
-  const std::vector<unsigned char> bytes = Bytes(4096);
+  const std::vector<unsigned char> bytes = ref::Pattern(4096);
   Batch b;
   for (std::size_t i = 0; i < 33; i++) b.Add(bytes.data() + i * 41, i * 7 % 23);
   for (std::size_t n = 0; n <= b.keys.size(); n++) ExpectAsTheLibrary(b, n);
@@ -105,19 +94,15 @@ TEST_P(Xxh32, EveryBatchSize) {
 // to past the stripe, in every lane: one byte read past a key ends the
 // test with SIGSEGV.
 TEST_P(Xxh32, KeysEndingAtAnUnreadablePage) {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(map, MAP_FAILED);
-  auto *first = static_cast<unsigned char *>(map);
-  const std::vector<unsigned char> bytes = Bytes(page);
-  std::copy(bytes.begin(), bytes.end(), first);
-  ASSERT_EQ(mprotect(first + page, page, PROT_NONE), 0);
+  const ref::GuardedPage page;
+  ASSERT_TRUE(page.ok());
+  const std::vector<unsigned char> bytes = ref::Pattern(page.size());
+  std::copy(bytes.begin(), bytes.end(), page.begin());
   // Each length in each of the sixteen lanes: 21 lengths in turn, sixteen
   // times over.
   Batch b;
-  for (std::size_t i = 0; i < 16 * 21; i++) b.Add(first + page - i % 21, i % 21);
+  for (std::size_t i = 0; i < 16 * 21; i++) b.Add(page.end() - i % 21, i % 21);
   ExpectAsTheLibrary(b, b.keys.size());
-  munmap(map, 2 * page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Xxh32,
